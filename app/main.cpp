@@ -1,0 +1,13 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "main2.h"
+
+int main(int argc, char** argv)
+{
+    int status = demoMain(argc, argv);
+    // The detached player may still be decoding: leave without running static
+    // destructors (the audio and module libraries' included) underneath it.
+    fflush(stdout);
+    std::quick_exit(status);
+}

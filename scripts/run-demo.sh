@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the demo and runs it from the folder that holds its music.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+
+"$top/scripts/deps.sh" run
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$top/build" --target glimmerfall -j"$(nproc)"
+
+cd "$top/assets"
+if [ -n "${DISPLAY:-}" ]; then
+  exec "$top/build/glimmerfall" "$@"
+fi
+echo "No display found: running the demo under Xvfb."
+exec "$top/scripts/with-xvfb.sh" --force "$top/build/glimmerfall" "$@"

@@ -1,0 +1,9 @@
+#include "effects/chess.h"
+
+void initChessCamera(void)
+{
+}
+
+void chessf(float, uint8_t*)
+{
+}

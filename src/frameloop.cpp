@@ -1,0 +1,65 @@
+#include "frameloop.h"
+
+#include <mutex>
+
+#include "effects/intro.h"
+#include "main2.h"
+
+void fadeStep(float* fall, float* cmul)
+{
+    float amt = 0.5f * *fall;
+    *fall -= amt;
+    *cmul -= amt;
+    if (*fall < 0.05f)
+        *fall = 0;
+    if (*fall < 0.05f && *cmul < 1)
+        *cmul = *cmul + (1 - *cmul) * 0.5f;
+    if (*fall < 0.05f && *cmul > 0.97f)
+        *cmul = 1;
+}
+
+QueueStep queueStep(vector* queue, float tn, float* start, uint8_t* fb)
+{
+    if (vector_total(queue) == 0)
+        return QUEUE_EMPTY;
+    Effect* efx = (Effect*)vector_get(queue, 0);
+    if (tn - *start > efx->length) {
+        vector_delete(queue, 0);
+        *start = tn;
+        return QUEUE_SWITCHED;
+    }
+    efx->func(tn - *start, fb);
+    return QUEUE_DREW;
+}
+
+int runFrameLoop(vector* queue, uint8_t* fb, float startTime, const FrameLoopIO* io, FILE* out)
+{
+    float time = startTime;
+    float start = startTime;
+    while (!io->shouldClose(io->ctx)) {
+        {
+            std::lock_guard<std::mutex> hold(cuelock);
+            fadeStep(&fall, &cmul);
+        }
+        io->clear(io->ctx);
+
+        if (vector_total(queue) == 0) {
+            fputs("greetings to brannoc and HALVORIA :^)\n", out);
+            fputs("bye! :> \n ", out);
+            fflush(out);
+            return 0;
+        }
+
+        float tn = io->clock(io->ctx);
+        moveStars(time - tn);
+        queueStep(queue, tn, &start, fb);
+
+        if (io->escapePressed(io->ctx))
+            return -1;
+        io->reportError(io->ctx);
+        io->swap(io->ctx);
+        time = tn;
+        io->poll(io->ctx);
+    }
+    return 0;
+}

@@ -1,0 +1,39 @@
+// The frame loop, apart from GLFW: the fade step of the music impulse, the
+// queue step that picks what a frame draws, and the loop itself driven through
+// a table of platform calls so tests and offline tools can run it on their own
+// clock and queue.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "vector.h"
+
+// One frame of the impulse fade. The caller holds cuelock.
+void fadeStep(float* fall, float* cmul);
+
+enum QueueStep {
+    QUEUE_EMPTY,    // nothing left to run
+    QUEUE_SWITCHED, // the front effect timed out and was removed; draw nothing
+    QUEUE_DREW,     // the front effect was called
+};
+
+// Runs or retires the front effect for the clock reading tn. *start is the
+// reading at which the front effect began; it moves to tn on a switch.
+QueueStep queueStep(vector* queue, float tn, float* start, uint8_t* fb);
+
+struct FrameLoopIO {
+    void* ctx;
+    int (*shouldClose)(void* ctx);
+    float (*clock)(void* ctx);
+    void (*clear)(void* ctx);
+    int (*escapePressed)(void* ctx);
+    void (*reportError)(void* ctx); // prints at most one pending GL error
+    void (*swap)(void* ctx);
+    void (*poll)(void* ctx);
+};
+
+// Runs frames until the queue is empty (prints the closing texts to out and
+// returns 0), the window should close (returns 0) or Escape is held (returns
+// -1). startTime is the clock reading taken at start-up.
+int runFrameLoop(vector* queue, uint8_t* fb, float startTime, const FrameLoopIO* io, FILE* out);
