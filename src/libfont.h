@@ -1,0 +1,49 @@
+// Text for the overlay effects: strings rasterised on the CPU with the
+// built-in 9x15 font into RGBA images, shown as one textured quad each in the
+// 0-100 orthographic overlay space, or blended into an RGB framebuffer.
+#pragma once
+
+#include <cstdint>
+
+#include "veclib.h"
+
+// One RGBA image (4 bytes a pixel, rows bottom first) with its placement.
+struct Texture {
+    uint8_t* data;
+    uint16_t x;  // width in pixels
+    uint16_t y;  // height in pixels; only drawtexture reads it (quads use 15)
+    float scale; // enlargement of the quad about the midpoint of its right edge
+    float xoff;  // horizontal placement in the 0-100 space
+    float yoff;  // vertical placement in the 0-100 space
+};
+
+// Rasterises the zero-terminated string s into a new image of 9 * strlen(s)
+// by 15 pixels; color's x, y, z, w are red, green, blue, alpha in 0-1. Pixels
+// outside the glyphs are 0 in all four bytes. The caller frees the image. An
+// empty string gives an image of zero bytes (possibly null) that draws
+// nothing.
+uint8_t* drawText(const char* s, vec3 color);
+
+// The quad of a text texture in the 0-100 space on a window of xscr x yscr
+// pixels: lower left, upper left, upper right, lower right, z = 0. At scale 1
+// it covers exactly t.x by 15 window pixels.
+struct TextQuad {
+    vec3 corner[4];
+};
+TextQuad textQuadCorners(Texture t, size_t xscr, size_t yscr);
+
+// Draws t as one textured quad with filter GL_LINEAR or GL_NEAREST (a GLenum)
+// for both minification and magnification. Expects the 0-100 orthographic
+// projection and an identity model-view matrix; leaves colour, blending and
+// depth state alone. A texture of width 0 draws nothing.
+void drawTextQuad(Texture t, int filter);
+
+// Blends t into the RGB framebuffer fb of xfb x yfb pixels with t's
+// lower-left texel at (offsetx, offsety). A texel's alpha is the weight of
+// the pixel already there: 0 replaces it, 255 keeps it. Texels that fall
+// outside the framebuffer are skipped.
+void drawtexture(uint8_t* fb, uint16_t xfb, uint16_t yfb, uint16_t offsetx, uint16_t offsety, Texture t);
+
+// n clamped to at most upper, then to at least lower (lower wins when
+// lower > upper).
+float clip(float n, float lower, float upper);
