@@ -1,9 +1,89 @@
 #include "effects/greets.h"
 
-void greetsf(float, uint8_t*)
+#include <GL/glew.h>
+#include <GL/glu.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "libfont.h"
+#include "main2.h"
+
+namespace {
+
+const char* const greetings[7] = {
+    "greetings to:",
+    "i don't know anybody",
+    "i guess #pixelden",
+    "brannoc",
+    "that one guy who got this to be actually shown",
+    "nonsceners:",
+    "quarkwhit",
+};
+
+const char* const creditLines[4] = {
+    "code: korvel",
+    "music: korvel",
+    "design: korvel's insecurities",
+    "bye now :>",
+};
+
+void overlayProjection()
 {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(0, 100, 0, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
 }
 
-void creditsf(float, uint8_t*)
+Texture textLine(const char* text)
 {
+    Texture t;
+    t.data = drawText(text, vec_make(0.99f, 0.99f, 0.99f));
+    t.x = (uint16_t)(9 * strlen(text));
+    t.y = 15;
+    t.scale = 1;
+    t.xoff = 50;
+    t.yoff = 50;
+    return t;
+}
+
+} // namespace
+
+void greetsf(float time, uint8_t*)
+{
+    overlayProjection();
+    Texture lines[7];
+    for (int i = 0; i < 7; i++) {
+        lines[i] = textLine(greetings[i]);
+        lines[i].yoff = 100 + sinf(time + i) - 4.75f * (i + 1);
+    }
+    for (const Texture& t : lines)
+        drawTextQuad(t, GL_LINEAR);
+    for (Texture& t : lines)
+        free(t.data);
+}
+
+void creditsf(float time, uint8_t*)
+{
+    overlayProjection();
+    float px = 3800.0f / yscr;
+    Texture lines[4];
+    for (int i = 0; i < 4; i++) {
+        lines[i] = textLine(creditLines[i]);
+        lines[i].yoff = 100 + sinf(time + i) - (i + 1) * px;
+        lines[i].scale = 2;
+        // Divided by the height, not the width: the lines sit near, not on,
+        // the centre. The farewell line waits far off to the right.
+        if (i < 3)
+            lines[i].xoff = 50 + 25 * (float)lines[i].x / yscr;
+        else
+            lines[i].xoff = time > 5.5f ? 50 + 30 * (float)lines[i].x / yscr : 9000;
+    }
+    for (const Texture& t : lines)
+        drawTextQuad(t, GL_NEAREST);
+    for (Texture& t : lines)
+        free(t.data);
 }

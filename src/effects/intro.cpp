@@ -1,15 +1,131 @@
 #include "effects/intro.h"
 
+#include <GL/glew.h>
+#include <GL/glu.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "libfont.h"
+#include "main2.h"
+#include "random.h"
+
 Star field[1000];
 
 void initStarField(void)
 {
+    for (Star& star : field) {
+        // Three separate statements: the draws must go to x, y, z in order.
+        float x = (float)(next() % 1000);
+        float y = (float)(next() % 1000);
+        float z = (float)(next() % 1000);
+        star.location = vec_make(x, y, z);
+        star.speed = 0;
+    }
 }
 
-void moveStars(float)
+void moveStars(float step)
 {
+    for (Star& star : field)
+        star.location.x += step;
 }
 
-void starterf(float, uint8_t*)
+namespace {
+
+const float fovy = 45;
+const float aspect = 1.7777778f;
+const float zNear = 0.001f;
+const float zFar = 1000;
+
+struct TitleLine {
+    const char* text;
+    float scale, xoff, yoff;
+};
+
+const TitleLine lines[4] = {
+    {"korvel presents", 1, 50, 98},
+    {"GLIMMERFALL", 8, 75, 75},
+    {"for voxmeet", 1.5f, 85, 2.5f},
+    {"made with 100% organic recycled demo parts", 1.5f, 50, 65},
+};
+
+// Stars nearer than about 100 units are dimmer the nearer they are: the grey
+// level is a hundredth of the star's clip-space depth.
+void drawStars()
 {
+    glm::mat4 clipFromWorld = glm::perspective(glm::radians(fovy), aspect, zNear, zFar) *
+                              glm::lookAt(glm::vec3(0, 0, 0), glm::vec3(1, 0, 0), glm::vec3(0, 1, 0));
+    for (const Star& star : field) {
+        vec3 p = star.location;
+        float g = 0.01f * (clipFromWorld * glm::vec4(p.x, p.y, p.z, 1)).z;
+        glColor3f(g, g, g);
+        glPointSize(10);
+        glBegin(GL_POINTS);
+        glVertex3f(p.x, p.y, p.z);
+        glEnd();
+    }
+}
+
+// The whole-window overlay of the last 0.2 s: one pixel zoomed to the window
+// at the initial raster position (the lower-left corner, depth 0, so it lies
+// in front of everything).
+void drawFlash(float time)
+{
+    float flash = 5 * clip(time - 25.2f, 0, 0.2f);
+    if (!(flash > 0 && flash < 1))
+        return;
+    uint8_t level = (uint8_t)(int)(flash * 255);
+    const uint8_t pixel[4] = {level, level, level, level};
+    glPixelZoom((float)xscr, (float)yscr);
+    glDrawPixels(1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+}
+
+} // namespace
+
+void starterf(float time, uint8_t*)
+{
+    glViewport(0, 0, 1920, 1080);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(fovy, aspect, zNear, zFar);
+    glMatrixMode(GL_MODELVIEW);
+    gluLookAt(0, 0, 0, 1, 0, 0, 0, 1, 0);
+    drawStars();
+
+    glColor3f(1, 1, 1);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(0, 100, 0, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    const float fade[4] = {
+        clip(time, 0, 0.8f),
+        cmul * clip(time - 6, 0, 1),
+        0.5f * clip(time - 4, 0, 0.8f),
+        0.5f * clip(time - 18.5f, 0, 0.8f),
+    };
+    Texture text[4];
+    for (int i = 0; i < 4; i++) {
+        vec3 colour = vec_make(fade[i], fade[i], fade[i]);
+        text[i].data = drawText(lines[i].text, colour);
+        text[i].x = (uint16_t)(9 * strlen(lines[i].text));
+        text[i].y = 15;
+        text[i].scale = lines[i].scale;
+        text[i].xoff = lines[i].xoff;
+        text[i].yoff = lines[i].yoff;
+    }
+    // The boxes around the letters are opaque: blending stays off and the
+    // images are transparent black where there is no glyph.
+    for (const Texture& t : text)
+        drawTextQuad(t, GL_LINEAR);
+    for (Texture& t : text)
+        free(t.data);
+
+    drawFlash(time);
+    glDisable(GL_DEPTH_TEST);
 }
