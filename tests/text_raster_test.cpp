@@ -177,6 +177,10 @@ TEST(FontTable, CommittedSourceMatchesTheGenerator)
     fclose(probe);
 
     std::string generator = std::string(GLIMMERFALL_BINARY_DIR) + "/tools/fontgen/fontgen";
+    FILE* tool = fopen(generator.c_str(), "rb");
+    if (!tool)
+        GTEST_SKIP() << "the generator was not built (GLIMMERFALL_BUILD_TOOLS is off)";
+    fclose(tool);
     std::string command = "'" + generator + "' '" + font + "'";
     FILE* out = popen(command.c_str(), "r");
     ASSERT_NE(out, nullptr);
@@ -185,7 +189,7 @@ TEST(FontTable, CommittedSourceMatchesTheGenerator)
     size_t n;
     while ((n = fread(buffer, 1, sizeof buffer, out)) > 0)
         generated.append(buffer, n);
-    ASSERT_EQ(pclose(out), 0) << "running " << generator << " (built with the tools)";
+    ASSERT_EQ(pclose(out), 0) << "running " << generator;
 
     std::string committed;
     FILE* file = fopen(GLIMMERFALL_SOURCE_DIR "/src/font9x15.cpp", "rb");
