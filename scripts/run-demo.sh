@@ -4,7 +4,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
 "$top/scripts/deps.sh" run
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release \
+  -DGLIMMERFALL_BUILD_TESTS=OFF -DGLIMMERFALL_BUILD_BENCH=OFF -DGLIMMERFALL_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$top/build" --target glimmerfall -j"$(nproc)"
 
 cd "$top/assets"

@@ -6,7 +6,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build="${GLIMMERFALL_BUILD_DIR:-$top/build}"
 
 "$top/scripts/deps.sh" test
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+  -DGLIMMERFALL_BUILD_TESTS=ON -DGLIMMERFALL_BUILD_BENCH=ON -DGLIMMERFALL_BUILD_TOOLS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
 "$top/scripts/with-xvfb.sh" --force ctest --output-on-failure "$@"
