@@ -1,11 +1,127 @@
 #include "music/player.h"
 
+#include <libopenmpt/libopenmpt_stream_callbacks_file.h>
+#include <portaudio.h>
+
+#include <cstdio>
+#include <mutex>
+
+#include "main2.h"
+
 std::map<int, std::map<int, int>>& effectsforpattern = *new std::map<int, std::map<int, int>>;
+
+// One player runs per process, so the chunk buffers are static and the loop
+// allocates nothing.
+static int16_t left[BUFFERSIZE];
+static int16_t right[BUFFERSIZE];
+static const int16_t* const buffers[2] = {left, right};
+
+// ---------------------------------------------------------------------------
+// The blocking PortAudio sink. Every failure leaves PortAudio terminated, so
+// a machine without sound just ends the player.
+// ---------------------------------------------------------------------------
+static int portAudioOpen(void* ctx)
+{
+    PaStream** stream = (PaStream**)ctx;
+    if (Pa_Initialize() != paNoError)
+        return 0;
+    if (Pa_OpenDefaultStream(stream, 0, 2, paInt16 | paNonInterleaved, SAMPLERATE, 0, nullptr, nullptr) !=
+        paNoError) {
+        Pa_Terminate();
+        return 0;
+    }
+    if (Pa_StartStream(*stream) != paNoError) {
+        Pa_CloseStream(*stream);
+        Pa_Terminate();
+        return 0;
+    }
+    return 1;
+}
+
+static int portAudioWrite(void* ctx, const int16_t* const* channels, size_t count)
+{
+    PaStream* stream = *(PaStream**)ctx;
+    PaError error = Pa_WriteStream(stream, channels, (unsigned long)count);
+    // An underflow only means the device ran dry for a moment; the frames
+    // were still taken.
+    return error == paNoError || error == paOutputUnderflowed;
+}
+
+static void portAudioClose(void* ctx)
+{
+    PaStream* stream = *(PaStream**)ctx;
+    Pa_StopStream(stream);
+    Pa_CloseStream(stream);
+    Pa_Terminate();
+}
+
+// ---------------------------------------------------------------------------
+// Loading, cues and the loop.
+// ---------------------------------------------------------------------------
+openmpt_module* openSong(const char* path)
+{
+    FILE* file = fopen(path, "rb");
+    if (!file)
+        return nullptr;
+    openmpt_module* mod = openmpt_module_create2(openmpt_stream_get_file_callbacks(), file, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr, nullptr);
+    // The module keeps everything it needs.
+    fclose(file);
+    if (mod) {
+        openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, interpol);
+        openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT, ss);
+    }
+    return mod;
+}
+
+int cueAt(int pattern, int row)
+{
+    std::lock_guard<std::mutex> hold(cuelock);
+    // find, not operator[]: positions without a mark stay out of the table,
+    // so the loop allocates nothing on the way.
+    auto rows = effectsforpattern.find(pattern);
+    if (rows == effectsforpattern.end())
+        return 0;
+    auto flag = rows->second.find(row);
+    if (flag == rows->second.end() || flag->second == 0)
+        return 0;
+    flag->second = 0;
+    fall += 1;
+    return 1;
+}
+
+void playModule(const char* path, const AudioSink* sink)
+{
+    if (!sink->open(sink->ctx))
+        return;
+    openmpt_module* mod = openSong(path);
+    if (mod) {
+        for (;;) {
+            size_t count = openmpt_module_read_stereo(mod, SAMPLERATE, BUFFERSIZE, left, right);
+            if (count == 0)
+                break;
+            // A sink that refuses frames would otherwise let the module race
+            // through its cues at decoding speed.
+            if (!sink->write(sink->ctx, buffers, count))
+                break;
+            cueAt(openmpt_module_get_current_pattern(mod), openmpt_module_get_current_row(mod));
+        }
+        openmpt_module_destroy(mod);
+    }
+    sink->close(sink->ctx);
+}
 
 void thread(void)
 {
+    PaStream* stream = nullptr;
+    const AudioSink sink = {&stream, portAudioOpen, portAudioWrite, portAudioClose};
+    playModule("song.mptm", &sink);
 }
 
 void fillDefaultCues(void)
 {
+    static const int rows[] = {0, 12, 20, 32, 44};
+    for (int pattern : {1, 5})
+        for (int row : rows)
+            effectsforpattern[pattern][row] = 1;
 }

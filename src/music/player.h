@@ -1,15 +1,54 @@
 // The module player thread and the cue table that turns module positions into
 // brightness impulses.
+//
+// The player is split so that the loop runs against any sink (the real one is
+// a blocking PortAudio stream) and so that an offline renderer can open the
+// song with the player's settings and fire the same cues after its own chunks.
 #pragma once
 
+#include <libopenmpt/libopenmpt.h>
+
+#include <cstddef>
+#include <cstdint>
 #include <map>
 
 // pattern -> row -> flag. Only with cuelock held. Heap-allocated and never
 // destroyed, so the detached player can use it until the process is gone.
 extern std::map<int, std::map<int, int>>& effectsforpattern;
 
-// The player thread body: plays "song.mptm" from the working directory once.
+constexpr int SAMPLERATE = 48000; // frames per second
+constexpr int BUFFERSIZE = 2000;  // frames per chunk; also the cue resolution
+constexpr int interpol = 1;       // interpolation filter length (nearest sample)
+constexpr int ss = 100;           // stereo separation in percent
+
+// Where rendered chunks go. open and write return 1 on success; close is
+// called exactly once after a successful open and never otherwise.
+struct AudioSink {
+    void* ctx;
+    int (*open)(void* ctx);
+    // buffers holds the left and the right channel, count frames each.
+    int (*write)(void* ctx, const int16_t* const* buffers, size_t count);
+    void (*close)(void* ctx);
+};
+
+// The player thread body: plays "song.mptm" from the working directory once
+// on the default audio output. Without an audio device, or without a module it
+// can load, it ends at once and raises no cue.
 void thread(void);
+
+// Plays the module at path once into sink, firing the cues after each chunk.
+// Ends when the module ends, the sink fails, or the module cannot be loaded.
+void playModule(const char* path, const AudioSink* sink);
+
+// Loads the module at path through the stdio stream callbacks, with the
+// player's interpolation and stereo separation. Null when the file cannot be
+// opened or holds no module libopenmpt reads.
+openmpt_module* openSong(const char* path);
+
+// Called after each rendered chunk with the module's current position: a
+// marked position adds 1 to fall (whatever its nonzero flag) and is cleared,
+// so each cue fires once. Takes cuelock. Returns 1 when a cue fired.
+int cueAt(int pattern, int row);
 
 // Marks the default cue positions. The caller holds cuelock.
 void fillDefaultCues(void);
