@@ -1,0 +1,138 @@
+#include "raytrace/dacrt_indirect.h"
+
+#include "raytrace/dacrt_recursion.h"
+#include "raytrace/intersect.h"
+#include "raytrace/subdivision.h"
+
+namespace {
+
+void swapEntries(int* a, int i, int j)
+{
+    int k = a[i];
+    a[i] = a[j];
+    a[j] = k;
+}
+
+// Rays and array-of-structures primitives reached through index entries.
+struct IndexedAOSLayout {
+    static const int period = 3;
+    Ray* r;
+    SceneAOS* s;
+    Camera* cam;
+    SceneIndirect* si;
+    uint64_t lowered;
+
+    Ray* ray(int i) { return &r[si->rays[i]]; }
+    void swapRays(int i, int j) { swapEntries(si->rays, i, j); }
+    void triangleCorners(int i, int axis, float* p1, float* p2, float* p3)
+    {
+        const Triangle& T = s->tris[si->tris[i]];
+        *p1 = T.pt0.xyz[axis];
+        *p2 = *p1 + T.u.xyz[axis];
+        *p3 = *p1 + T.v.xyz[axis];
+    }
+    void swapTriangles(int i, int j) { swapEntries(si->tris, i, j); }
+    void sphereSpan(int i, int axis, float* centre, float* radius)
+    {
+        const Sphere& S = s->spheres[si->spheres[i]];
+        *centre = S.origin.xyz[axis];
+        *radius = S.radius;
+    }
+    void swapSpheres(int i, int j) { swapEntries(si->spheres, i, j); }
+    void hitSphere(int i, Ray* ray) { intersectSphereAOS(s, si->spheres[i], ray); }
+    void hitTriangle(int i, Ray* ray) { intersectTriangleAOS(&s->tris[si->tris[i]], ray); }
+    int axis(const DACRTPartition*, int depth) { return dacrt_detail::cycledAxis(depth); }
+    bool upperFirst(const DuoPartition& halves)
+    {
+        return dacrt_detail::fartherHalfIsUpper(halves, cam);
+    }
+};
+
+// As above, but cut along the longest axis and with sphere records exchanged
+// in place; the leaf still reads spheres through si->spheres.
+struct IndexedAOSSphereRecordLayout : IndexedAOSLayout {
+    static const int period = 1;
+
+    void sphereSpan(int i, int axis, float* centre, float* radius)
+    {
+        *centre = s->spheres[i].origin.xyz[axis];
+        *radius = s->spheres[i].radius;
+    }
+    void swapSpheres(int i, int j) { list_swap(&s->spheres[i], &s->spheres[j], sizeof(Sphere)); }
+    int axis(const DACRTPartition* space, int) { return longestAxis(space->bounds); }
+};
+
+// Structure-of-arrays scene reached through index entries.
+struct IndexedSceneLayout {
+    static const int period = 3;
+    Ray* r;
+    Scene* s;
+    Camera* cam;
+    SceneIndirect* si;
+    uint64_t lowered;
+
+    Ray* ray(int i) { return &r[si->rays[i]]; }
+    void swapRays(int i, int j) { swapEntries(si->rays, i, j); }
+    void triangleCorners(int i, int axis, float* p1, float* p2, float* p3)
+    {
+        int k = si->tris[i];
+        *p1 = s->pt0[axis][k];
+        *p2 = *p1 + s->u[axis][k];
+        *p3 = *p1 + s->v[axis][k];
+    }
+    void swapTriangles(int i, int j) { swapEntries(si->tris, i, j); }
+    void sphereSpan(int i, int axis, float* centre, float* radius)
+    {
+        int k = si->spheres[i];
+        *centre = s->origins[axis][k];
+        *radius = s->radius[k];
+    }
+    void swapSpheres(int i, int j) { swapEntries(si->spheres, i, j); }
+    void hitSphere(int i, Ray* ray) { intersectSphere(s, si->spheres[i], ray); }
+    void hitTriangle(int i, Ray* ray) { intersectTriangle(s, si->tris[i], ray); }
+    int axis(const DACRTPartition*, int depth) { return dacrt_detail::cycledAxis(depth); }
+    bool upperFirst(const DuoPartition& halves)
+    {
+        return dacrt_detail::fartherHalfIsUpper(halves, cam);
+    }
+};
+
+} // namespace
+
+void DACRTWorkingNoEarlyTermIndirectAOS(DACRTPartition* space, Ray* r, SceneAOS* s,
+                                        Camera* cam, int depth, SceneIndirect* si)
+{
+    IndexedAOSLayout layout = {r, s, cam, si, 0};
+    dacrt_detail::traverse(layout, space, depth);
+}
+
+void DACRTWorkingNoEarlyTermAOSIndirect2(DACRTPartition* space, Ray* r, SceneAOS* s,
+                                         Camera* cam, int depth, SceneIndirect* si)
+{
+    IndexedAOSSphereRecordLayout layout;
+    layout.r = r;
+    layout.s = s;
+    layout.cam = cam;
+    layout.si = si;
+    layout.lowered = 0;
+    dacrt_detail::traverse(layout, space, depth);
+}
+
+void DACRTWorkingNoEarlyTermIndirect(DACRTPartition* space, Ray* r, Scene* s, Camera* cam,
+                                     int depth, SceneIndirect* si)
+{
+    IndexedSceneLayout layout = {r, s, cam, si, 0};
+    dacrt_detail::traverse(layout, space, depth);
+}
+
+void NRTIndirectAOS(Ray* r, SceneAOS* scene, DACRTPartition* part, SceneIndirect* si)
+{
+    IndexedAOSLayout layout = {r, scene, nullptr, si, 0};
+    dacrt_detail::traceLeaf(layout, part);
+}
+
+void NRTIndirect(Ray* r, Scene* scene, DACRTPartition* part, SceneIndirect* si)
+{
+    IndexedSceneLayout layout = {r, scene, nullptr, si, 0};
+    dacrt_detail::traceLeaf(layout, part);
+}

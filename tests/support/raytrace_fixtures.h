@@ -1,0 +1,38 @@
+// Building blocks for the ray tracer's tests: rays as the effects make them,
+// authored primitives tagged with their index, and brute-force tracing.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "raytrace/geometry.h"
+#include "raytrace/scene.h"
+
+// The hit fields of a fresh test ray hold these, so a test can tell which
+// fields a hit test or a traversal wrote.
+extern const float SENTINEL;
+extern const int SENTINEL_TAG;
+
+// A ray from `origin` along `direction` (normalised here), with its
+// reciprocal, t = +infinity and the sentinels in the other hit fields.
+Ray makeRay(vec3 origin, vec3 direction, size_t id);
+
+// Primitives whose material carries `tag` in `reflect`, so a recorded hit
+// says which primitive it came from.
+StorageTriangle storageTriangle(vec3 a, vec3 b, vec3 c, int tag);
+StorageSphere storageSphere(vec3 centre, float radius, int tag);
+
+// An authored scene kept alongside the traced forms built from it.
+struct AuthoredScene {
+    std::vector<StorageTriangle> tris;
+    std::vector<StorageSphere> spheres;
+};
+SceneAOS buildAOS(AuthoredScene& a);
+Scene buildSoA(AuthoredScene& a);
+void freeAOS(SceneAOS s);
+
+// Every ray against every sphere then every triangle, in array order.
+void bruteForce(Ray* rays, size_t n, SceneAOS* s);
+
+// The root work item over all rays and primitives of `s`.
+DACRTPartition rootPartition(int numrays, size_t numtris, size_t numspheres, AABB bounds);
