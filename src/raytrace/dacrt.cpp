@@ -10,7 +10,7 @@ struct RecordLayout {
     static const int period = 1;
     Ray* r;
     SceneAOS* s;
-    uint64_t lowered;
+    dacrt_detail::GuardState guard;
 
     Ray* ray(int i) { return &r[i]; }
     void swapRays(int i, int j) { list_swap(&r[i], &r[j], sizeof(Ray)); }
@@ -38,12 +38,12 @@ struct RecordLayout {
 
 void DACRTWorkingNoEarlyTermAOS(DACRTPartition* space, Ray* r, SceneAOS* s, Camera*, int depth)
 {
-    RecordLayout layout = {r, s, 0};
+    RecordLayout layout = {r, s, {0, false}};
     dacrt_detail::traverse(layout, space, depth);
 }
 
 void NRT(Ray* r, SceneAOS* scene, DACRTPartition* part)
 {
-    RecordLayout layout = {r, scene, 0};
+    RecordLayout layout = {r, scene, {0, false}};
     dacrt_detail::traceLeaf(layout, part);
 }

@@ -20,7 +20,7 @@ struct IndexedAOSLayout {
     SceneAOS* s;
     Camera* cam;
     SceneIndirect* si;
-    uint64_t lowered;
+    dacrt_detail::GuardState guard;
 
     Ray* ray(int i) { return &r[si->rays[i]]; }
     void swapRays(int i, int j) { swapEntries(si->rays, i, j); }
@@ -69,7 +69,7 @@ struct IndexedSceneLayout {
     Scene* s;
     Camera* cam;
     SceneIndirect* si;
-    uint64_t lowered;
+    dacrt_detail::GuardState guard;
 
     Ray* ray(int i) { return &r[si->rays[i]]; }
     void swapRays(int i, int j) { swapEntries(si->rays, i, j); }
@@ -102,7 +102,7 @@ struct IndexedSceneLayout {
 void DACRTWorkingNoEarlyTermIndirectAOS(DACRTPartition* space, Ray* r, SceneAOS* s,
                                         Camera* cam, int depth, SceneIndirect* si)
 {
-    IndexedAOSLayout layout = {r, s, cam, si, 0};
+    IndexedAOSLayout layout = {r, s, cam, si, {0, false}};
     dacrt_detail::traverse(layout, space, depth);
 }
 
@@ -114,25 +114,25 @@ void DACRTWorkingNoEarlyTermAOSIndirect2(DACRTPartition* space, Ray* r, SceneAOS
     layout.s = s;
     layout.cam = cam;
     layout.si = si;
-    layout.lowered = 0;
+    layout.guard = {0, false};
     dacrt_detail::traverse(layout, space, depth);
 }
 
 void DACRTWorkingNoEarlyTermIndirect(DACRTPartition* space, Ray* r, Scene* s, Camera* cam,
                                      int depth, SceneIndirect* si)
 {
-    IndexedSceneLayout layout = {r, s, cam, si, 0};
+    IndexedSceneLayout layout = {r, s, cam, si, {0, false}};
     dacrt_detail::traverse(layout, space, depth);
 }
 
 void NRTIndirectAOS(Ray* r, SceneAOS* scene, DACRTPartition* part, SceneIndirect* si)
 {
-    IndexedAOSLayout layout = {r, scene, nullptr, si, 0};
+    IndexedAOSLayout layout = {r, scene, nullptr, si, {0, false}};
     dacrt_detail::traceLeaf(layout, part);
 }
 
 void NRTIndirect(Ray* r, Scene* scene, DACRTPartition* part, SceneIndirect* si)
 {
-    IndexedSceneLayout layout = {r, scene, nullptr, si, 0};
+    IndexedSceneLayout layout = {r, scene, nullptr, si, {0, false}};
     dacrt_detail::traceLeaf(layout, part);
 }

@@ -17,38 +17,54 @@ namespace dacrt_detail {
 // Guard against recursion without end
 //
 // Twenty or more identical rays crossing a point where sixteen or more
-// primitives meet never thin out below the thresholds: the boxes shrink to
-// the last bit of float precision around the point, where a cut leaves one
-// half exactly its parent. Without a guard the recursion never returns.
+// primitives meet never thin out below the thresholds: every box around the
+// point holds all of them, the boxes shrink to the last bit of float
+// precision, and there a cut leaves one half exactly its parent. Without a
+// guard the recursion never returns.
 //
-// The guard stops only a recursion that provably repeats itself forever, so
-// wherever the unguarded recursion ends it is never triggered and every
-// result (distances, recorded hits, final orders) is unchanged:
+// The guard has two stages, and neither acts while the unguarded recursion
+// could still end, so wherever it ends every result (distances, recorded
+// hits, final orders) is the same.
 //
-//  - What a partition does depends only on its box, its sets of rays and
-//    primitives, the rays' current t and the axis rule's phase (depth mod 3
-//    for the depth-cycled traversals, nothing for the others). The order of
-//    the items inside its ranges changes ties and final orders, never the
-//    sets, the t values or which child comes next.
-//  - A child with the parent's box bit for bit and all of the parent's rays
-//    and primitives (equal counts: child ranges are prefixes of the parent's)
-//    has the same box and sets. The ts can only have fallen in between, and
-//    only where a leaf lowered one; the traversal counts those events.
-//  - So a partition identical to the one `period` levels above it on a run of
-//    such children, with no t lowered since that one was entered, is in the
-//    same state and at the same phase: it will spawn an identical descendant
-//    in turn, and so on forever.
+// 1. Proof of repetition. What a partition does depends only on its box, its
+//    sets of rays and primitives, the rays' current t and the axis rule's
+//    phase (depth mod 3 for the depth-cycled traversals, nothing for the
+//    others); the order inside its ranges changes ties and final orders but
+//    never the sets, the ts or which child comes next. A child with its
+//    parent's box bit for bit and all of its parent's rays and primitives
+//    (equal counts: child ranges are prefixes of the parent's) has the same
+//    box and sets, and the ts can only have fallen in between, where a leaf
+//    lowered one; the traversal counts those events. So a partition identical
+//    to the one `period` levels above it on a run of such children, with no
+//    t lowered since that one was entered, is in the same state at the same
+//    phase: it would spawn an identical descendant in turn, forever. Until
+//    this fires, the guarded traversal has done exactly what the unguarded
+//    one does; once it fires, the unguarded one provably never ends.
 //
-// That partition is traced as a leaf instead, which gives its rays their
-// nearest hits among its primitives. The guarded recursion always ends: on
-// an endless path the boxes stop shrinking (finitely many floats, and halves
-// nest inside their parent) and the sets stop losing items, so from some
-// level on every child is identical to its parent; each ray's t can fall
-// only finitely often, so the count eventually stays put for `period` levels.
+// 2. Endless mode. After that proof nothing is left to keep equal, only the
+//    nearest hits to get right, and the identical rays would otherwise march
+//    through every last-bit box along their path. The rest of the call makes
+//    a leaf of the repeating partition and of every child that holds all of
+//    its parent's rays and primitives (a cut that separated nothing). Each
+//    remaining level then strictly loses rays or primitives, so the call
+//    ends; leaves test every ray against every primitive they hold, and a
+//    ray still reaches every half holding its nearest hit, so the hits stay
+//    the nearest.
+//
+// Stage 1 always fires on an endless path: there the boxes stop shrinking
+// (finitely many floats, and halves nest inside their parent) and the sets
+// stop losing items, so from some level on every child is identical to its
+// parent; a ray's t can fall only finitely often, so the count eventually
+// stays put for `period` levels.
 // ---------------------------------------------------------------------------
 struct GuardChain {
     int length;               // partitions on the current run of identical children
     uint64_t lowerings[3];    // the count when each of the last three was entered
+};
+
+struct GuardState {
+    uint64_t lowered; // rays whose t a leaf lowered, so far in this call
+    bool endless;     // a repetition was proven earlier in this call
 };
 
 inline uint32_t floatBits(float f)
@@ -61,12 +77,18 @@ inline uint32_t floatBits(float f)
 // Compared bit for bit: -0 and +0 give different slab results for an origin
 // on the plane, and a box whose coordinates are not numbers must still
 // compare equal to its copy.
-inline bool sameWork(const DACRTPartition& child, const DACRTPartition& parent)
+inline bool sameBox(const AABB& a, const AABB& b)
 {
     for (int k = 0; k < 3; k++)
-        if (floatBits(child.bounds.min.xyz[k]) != floatBits(parent.bounds.min.xyz[k]) ||
-            floatBits(child.bounds.max.xyz[k]) != floatBits(parent.bounds.max.xyz[k]))
+        if (floatBits(a.min.xyz[k]) != floatBits(b.min.xyz[k]) ||
+            floatBits(a.max.xyz[k]) != floatBits(b.max.xyz[k]))
             return false;
+    return true;
+}
+
+// Child ranges start where the parent's do, so equal ends mean equal sets.
+inline bool sameItems(const DACRTPartition& child, const DACRTPartition& parent)
+{
     return child.rayEnd == parent.rayEnd && child.triEnd == parent.triEnd &&
            child.sphereEnd == parent.sphereEnd;
 }
@@ -85,7 +107,7 @@ void traceLeaf(Layout& L, const DACRTPartition* part)
         for (int i = part->triStart; i < part->triEnd; i++)
             L.hitTriangle(i, ray);
         if (ray->t < before)
-            L.lowered++;
+            L.guard.lowered++;
     }
 }
 
@@ -158,11 +180,13 @@ void recurse(Layout& L, const DACRTPartition* space, int depth, GuardChain chain
         return;
     }
     const int period = Layout::period;
-    if (chain.length > period && chain.lowerings[(chain.length - 1 - period) % 3] == L.lowered) {
+    if (chain.length > period &&
+        chain.lowerings[(chain.length - 1 - period) % 3] == L.guard.lowered) {
+        L.guard.endless = true;
         traceLeaf(L, space);
         return;
     }
-    chain.lowerings[(chain.length - 1) % 3] = L.lowered;
+    chain.lowerings[(chain.length - 1) % 3] = L.guard.lowered;
 
     int axis = L.axis(space, depth);
     DuoPartition halves = averageSpaceCut(*space, (DivisionAxis)axis);
@@ -179,8 +203,13 @@ void recurse(Layout& L, const DACRTPartition* space, int depth, GuardChain chain
         child.sphereStart = space->sphereStart;
         child.sphereEnd = h == 0 ? gatherSpheres<false>(L, space, axis, cut)
                                  : gatherSpheres<true>(L, space, axis, cut);
+        bool sameSets = sameItems(child, *space);
+        if (L.guard.endless && sameSets) {
+            traceLeaf(L, &child);
+            continue;
+        }
         GuardChain next = chain;
-        next.length = sameWork(child, *space) ? chain.length + 1 : 1;
+        next.length = sameSets && sameBox(child.bounds, space->bounds) ? chain.length + 1 : 1;
         recurse(L, &child, depth + 1, next);
     }
 }

@@ -142,30 +142,36 @@ inline int intersectTriangle(Scene* scene, int i, Ray* r)
     return 1;
 }
 
+namespace intersect_detail {
+
+// Narrows [tmin, tmax] to one slab given the distances to its two planes. A
+// ray parallel to the slab that starts on one of its planes gives 0 * inf,
+// not a number: it lies in the closed slab, which then bounds nothing.
+inline void clipToSlab(float t1, float t2, float* tmin, float* tmax)
+{
+    if (t1 != t1 || t2 != t2)
+        return;
+    float lo = t1 < t2 ? t1 : t2;
+    float hi = t1 < t2 ? t2 : t1;
+    *tmin = *tmin > lo ? *tmin : lo;
+    *tmax = *tmax < hi ? *tmax : hi;
+}
+
+} // namespace intersect_detail
+
 // Slab test with the ray's reciprocal direction. Always stores the entry
 // distance in *t. A box that holds the origin or lies behind it is a miss
 // (entry not positive); touching an edge or corner (exit == entry) is a hit.
 inline int AABBintersection(AABB b, Ray* r, float* t)
 {
-    float tx1 = (b.min.x - r->origin.x) * r->inv_dir.x;
-    float tx2 = (b.max.x - r->origin.x) * r->inv_dir.x;
-    float tmin = tx1 < tx2 ? tx1 : tx2;
-    float tmax = tx1 < tx2 ? tx2 : tx1;
-
-    float ty1 = (b.min.y - r->origin.y) * r->inv_dir.y;
-    float ty2 = (b.max.y - r->origin.y) * r->inv_dir.y;
-    float tylo = ty1 < ty2 ? ty1 : ty2;
-    float tyhi = ty1 < ty2 ? ty2 : ty1;
-    tmin = tmin > tylo ? tmin : tylo;
-    tmax = tmax < tyhi ? tmax : tyhi;
-
-    float tz1 = (b.min.z - r->origin.z) * r->inv_dir.z;
-    float tz2 = (b.max.z - r->origin.z) * r->inv_dir.z;
-    float tzlo = tz1 < tz2 ? tz1 : tz2;
-    float tzhi = tz1 < tz2 ? tz2 : tz1;
-    tmin = tmin > tzlo ? tmin : tzlo;
-    tmax = tmax < tzhi ? tmax : tzhi;
-
+    using intersect_detail::clipToSlab;
+    float tmin = -INFINITY, tmax = INFINITY;
+    clipToSlab((b.min.x - r->origin.x) * r->inv_dir.x, (b.max.x - r->origin.x) * r->inv_dir.x,
+               &tmin, &tmax);
+    clipToSlab((b.min.y - r->origin.y) * r->inv_dir.y, (b.max.y - r->origin.y) * r->inv_dir.y,
+               &tmin, &tmax);
+    clipToSlab((b.min.z - r->origin.z) * r->inv_dir.z, (b.max.z - r->origin.z) * r->inv_dir.z,
+               &tmin, &tmax);
     *t = tmin;
     return tmax >= tmin && tmin > 0;
 }

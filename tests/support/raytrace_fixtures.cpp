@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "raytrace/dacrt.h"
+#include "raytrace/dacrt_indirect.h"
 #include "raytrace/intersect.h"
 
 const float SENTINEL = -12345.0f;
@@ -104,4 +106,69 @@ DACRTPartition rootPartition(int numrays, size_t numtris, size_t numspheres, AAB
     p.sphereEnd = (int)numspheres;
     p.bounds = bounds;
     return p;
+}
+
+const Traversal ALL_TRAVERSALS[4] = {TRAVERSE_AOS, TRAVERSE_INDIRECT_AOS, TRAVERSE_AOS_INDIRECT2,
+                                     TRAVERSE_INDIRECT};
+
+const char* traversalName(Traversal t)
+{
+    switch (t) {
+    case TRAVERSE_AOS:
+        return "DACRTWorkingNoEarlyTermAOS";
+    case TRAVERSE_INDIRECT_AOS:
+        return "DACRTWorkingNoEarlyTermIndirectAOS";
+    case TRAVERSE_AOS_INDIRECT2:
+        return "DACRTWorkingNoEarlyTermAOSIndirect2";
+    case TRAVERSE_INDIRECT:
+        return "DACRTWorkingNoEarlyTermIndirect";
+    }
+    return "?";
+}
+
+TraceOutcome traceWith(Traversal which, AuthoredScene& a, const std::vector<Ray>& rays,
+                       Camera cam, int depth)
+{
+    TraceOutcome o;
+    o.rays = rays;
+    int n = (int)rays.size();
+    if (which == TRAVERSE_INDIRECT) {
+        Scene s = buildSoA(a);
+        SceneIndirect si = genIndirect(s, n);
+        DACRTPartition root = rootPartition(n, s.numtris, s.numspheres, AABBFromScene(&s));
+        DACRTWorkingNoEarlyTermIndirect(&root, o.rays.data(), &s, &cam, depth, &si);
+        o.triIndex.assign(si.tris, si.tris + s.numtris);
+        o.sphereIndex.assign(si.spheres, si.spheres + s.numspheres);
+        o.rayIndex.assign(si.rays, si.rays + n);
+        destroyIndirect(si);
+        deallocScene(s);
+        return o;
+    }
+    SceneAOS s = buildAOS(a);
+    DACRTPartition root = rootPartition(n, s.numtris, s.numspheres, AABBFromSceneAOS(&s));
+    if (which == TRAVERSE_AOS) {
+        DACRTWorkingNoEarlyTermAOS(&root, o.rays.data(), &s, &cam, depth);
+    } else {
+        SceneIndirect si = genIndirectAOS(s, n);
+        if (which == TRAVERSE_INDIRECT_AOS)
+            DACRTWorkingNoEarlyTermIndirectAOS(&root, o.rays.data(), &s, &cam, depth, &si);
+        else
+            DACRTWorkingNoEarlyTermAOSIndirect2(&root, o.rays.data(), &s, &cam, depth, &si);
+        o.triIndex.assign(si.tris, si.tris + s.numtris);
+        o.sphereIndex.assign(si.spheres, si.spheres + s.numspheres);
+        o.rayIndex.assign(si.rays, si.rays + n);
+        destroyIndirect(si);
+    }
+    o.tris.assign(s.tris, s.tris + s.numtris);
+    o.spheres.assign(s.spheres, s.spheres + s.numspheres);
+    freeAOS(s);
+    return o;
+}
+
+std::vector<Ray> byId(const TraceOutcome& o)
+{
+    std::vector<Ray> sorted(o.rays.size());
+    for (const Ray& r : o.rays)
+        sorted.at(r.id) = r;
+    return sorted;
 }

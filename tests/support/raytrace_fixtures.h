@@ -36,3 +36,27 @@ void bruteForce(Ray* rays, size_t n, SceneAOS* s);
 
 // The root work item over all rays and primitives of `s`.
 DACRTPartition rootPartition(int numrays, size_t numtris, size_t numspheres, AABB bounds);
+
+// The four traversals, run the way their callers run them.
+enum Traversal { TRAVERSE_AOS, TRAVERSE_INDIRECT_AOS, TRAVERSE_AOS_INDIRECT2, TRAVERSE_INDIRECT };
+extern const Traversal ALL_TRAVERSALS[4];
+const char* traversalName(Traversal t);
+
+// What a traversal left behind besides the hits.
+struct TraceOutcome {
+    std::vector<Ray> rays;         // in the order the traversal left them
+    std::vector<Triangle> tris;    // the traced scene's arrays afterwards
+    std::vector<Sphere> spheres;
+    std::vector<int> triIndex;     // the index arrays afterwards (indirect only)
+    std::vector<int> sphereIndex;
+    std::vector<int> rayIndex;
+};
+
+// Builds the scene the traversal needs from `a`, traces `rays` from a root
+// partition over everything with the scene's bounds, depth `depth`, and
+// reports what came back.
+TraceOutcome traceWith(Traversal which, AuthoredScene& a, const std::vector<Ray>& rays,
+                       Camera cam, int depth = 0);
+
+// The rays of an outcome put back in id order (ids must be 0..n-1).
+std::vector<Ray> byId(const TraceOutcome& o);
