@@ -332,6 +332,49 @@ TEST(Dacrt, AxisRuleAndVisitingOrder)
 }
 
 // ---------------------------------------------------------------------------
+// Rays running parallel to a cut plane, on it or next to it, must still
+// enter a half: one starting on a slab's plane gets 0 * inf from the slab
+// test, and a cut rounded from both ends can leave the upper half starting
+// one bit above the lower half's end. Forty such rays head along +x into a
+// wall of sixteen triangles at x = 3; the cut is along z, reached at the
+// root by the longest-axis traversals and at depth 2 by the others (both
+// halves of their x and y cuts keep all sixteen triangles and twenty rays).
+// ---------------------------------------------------------------------------
+TEST(Dacrt, RaysParallelToACutStillFindTheirHits)
+{
+    struct Case {
+        const char* what;
+        float zlo, zhi; // the root box along z, its longest axis
+        float z;        // the plane the rays run in
+    };
+    const Case cases[] = {
+        {"on the cut plane", -2, 2, 0},
+        {"between the rounded ends of the cut", -0x1.115d9cp+0f, 0x1.ff732p+1f, 0x1.76c452p+0f},
+    };
+    AuthoredScene a;
+    for (int k = 0; k < 8; k++) {
+        float z0 = -1.1f + k * 0.6f, z1 = z0 + 0.6f;
+        a.tris.push_back(storageTriangle(vec_make(3, -1.4f, z0), vec_make(3, 1.4f, z0),
+                                         vec_make(3, -1.4f, z1), 2 * k));
+        a.tris.push_back(storageTriangle(vec_make(3, 1.4f, z0), vec_make(3, 1.4f, z1),
+                                         vec_make(3, -1.4f, z1), 2 * k + 1));
+    }
+    for (const Case& c : cases) {
+        AABB bounds;
+        bounds.min = vec_make(0, -1.5f, c.zlo);
+        bounds.max = vec_make(3.5f, 1.5f, c.zhi);
+        std::vector<Ray> rays;
+        for (int k = 0; k < 40; k++)
+            rays.push_back(makeRay(vec_make(-5, -1.33f + k * 0.07f, c.z), vec_make(1, 0, 0), k));
+        for (Traversal which : ALL_TRAVERSALS) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", " << traversalName(which));
+            for (const Ray& r : byId(traceWith(which, a, rays, anyCamera, 0, &bounds)))
+                EXPECT_EQ(r.t, 8.0f) << "ray " << r.id;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
 // One row of the spotlight scene, rays built as the effects build them.
 // Known answers from the geometry: the centre ray of the middle row meets the
 // ball (centre (0,1,0), radius 0.2) at t = 3.2; in the bottom row the centre

@@ -185,6 +185,10 @@ const BoxCase boxCases[] = {
     {"box behind", vec_make(0, 0, 5), vec_make(0, 0, 1), 0, -6},
     {"parallel outside the y slab", vec_make(0, 2, -5), vec_make(0, 0, 1), 0, 4},
     {"grazes an edge", vec_make(2, 0, 0), vec_make(-1, 0, -1), 1, sqrtf(2.0f)},
+    // Parallel to a slab and starting on one of its planes: inside the slab.
+    {"parallel, on the y minimum plane", vec_make(0.5f, -1, -5), vec_make(0, 0, 1), 1, 4},
+    {"parallel, on the z maximum plane", vec_make(-5, 0.5f, 1), vec_make(1, 0, 0), 1, 4},
+    {"parallel, just off the z maximum plane", vec_make(-5, 0.5f, 1.0001f), vec_make(1, 0, 0), 0, 4},
     {"passes beside the edge", vec_make(2.01f, 0, 0), vec_make(-1, 0, -1), 0, 1.01f * sqrtf(2.0f)},
 };
 

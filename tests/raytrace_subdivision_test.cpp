@@ -155,14 +155,26 @@ TEST(Subdivision, AverageSpaceCutHalves)
     }
 }
 
-// The shared face is computed twice and the two results may differ in the
-// last bit: max - half for the lower half, min + half for the upper one.
-TEST(Subdivision, AverageSpaceCutComputesTheSharedFaceFromEachEnd)
+// The shared face is computed from each end and the two results may differ
+// in the last bit. Halves may overlap by that bit (max - half for the lower
+// one, min + half for the upper one), but a gap would let a ray parallel to
+// the cut slip between them, so the upper half then starts at the cut.
+TEST(Subdivision, AverageSpaceCutLeavesNoGapBetweenTheHalves)
 {
-    const float lo = 0x1.aa2f0cp-18f, hi = 0x1.b71fp-16f;
-    DuoPartition d = averageSpaceCut(partitionOf(box(lo, 0, 0, hi, 0, 0)), X);
-    EXPECT_EQ(d.part[0].bounds.max.x, 0x1.10d562p-16f);
-    EXPECT_EQ(d.part[1].bounds.min.x, 0x1.10d56p-16f);
+    struct Case {
+        float lo, hi;
+        float lowerMax, upperMin;
+    };
+    const Case cases[] = {
+        {0x1.aa2f0cp-18f, 0x1.b71fp-16f, 0x1.10d562p-16f, 0x1.10d56p-16f}, // overlap
+        {-0x1.115d9cp+0f, 0x1.ff732p+1f, 0x1.76c45p+0f, 0x1.76c45p+0f},    // min + half is 0x1.76c454p+0
+        {-0x1.0291eep+0f, -0x1.44bb32p-2f, -0x1.53c0bcp-1f, -0x1.53c0bcp-1f}, // min + half is -0x1.53c0bap-1
+    };
+    for (const Case& c : cases) {
+        DuoPartition d = averageSpaceCut(partitionOf(box(0, c.lo, 0, 0, c.hi, 0)), Y);
+        EXPECT_EQ(d.part[0].bounds.max.y, c.lowerMax) << c.lo << " to " << c.hi;
+        EXPECT_EQ(d.part[1].bounds.min.y, c.upperMin) << c.lo << " to " << c.hi;
+    }
 }
 
 TEST(Subdivision, AxisString)

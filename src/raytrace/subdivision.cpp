@@ -71,8 +71,15 @@ DuoPartition averageSpaceCut(DACRTPartition part, DivisionAxis axis)
     if (axis != X && axis != Y && axis != Z)
         return halves;
     float half = (part.bounds.max.xyz[axis] - part.bounds.min.xyz[axis]) * 0.5f;
-    halves.part[0].bounds.max.xyz[axis] = part.bounds.max.xyz[axis] - half;
-    halves.part[1].bounds.min.xyz[axis] = part.bounds.min.xyz[axis] + half;
+    float lowerMax = part.bounds.max.xyz[axis] - half;
+    float upperMin = part.bounds.min.xyz[axis] + half;
+    // Rounded from the two ends, the upper half can start one bit above the
+    // lower half's end; a ray running parallel to the cut through that sliver
+    // would enter neither half and lose its hit. Start it at the cut instead.
+    if (upperMin > lowerMax)
+        upperMin = lowerMax;
+    halves.part[0].bounds.max.xyz[axis] = lowerMax;
+    halves.part[1].bounds.min.xyz[axis] = upperMin;
     return halves;
 }
 

@@ -22,9 +22,11 @@ DivisionAxis bestAxis(Camera cam, DACRTPartition part);
 
 // Cuts the box in the middle of `axis`: part[0] is the lower half, part[1]
 // the upper one. Only the two bounds are meaningful. The shared face is
-// computed twice (max - half, min + half) and may differ in the last bit;
-// the lower half's maximum is the cut coordinate. Any other axis value gives
-// two copies of the parent box.
+// computed from each end (max - half, min + half) and may differ in the last
+// bit: the halves may overlap by that bit but never leave a gap, since the
+// upper half starts no higher than the lower half ends. The lower half's
+// maximum is the cut coordinate. Any other axis value gives two copies of
+// the parent box.
 DuoPartition averageSpaceCut(DACRTPartition part, DivisionAxis axis);
 
 // "X", "Y", "Z", or "" for any other value.

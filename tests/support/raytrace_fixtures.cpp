@@ -127,7 +127,7 @@ const char* traversalName(Traversal t)
 }
 
 TraceOutcome traceWith(Traversal which, AuthoredScene& a, const std::vector<Ray>& rays,
-                       Camera cam, int depth)
+                       Camera cam, int depth, const AABB* bounds)
 {
     TraceOutcome o;
     o.rays = rays;
@@ -135,7 +135,8 @@ TraceOutcome traceWith(Traversal which, AuthoredScene& a, const std::vector<Ray>
     if (which == TRAVERSE_INDIRECT) {
         Scene s = buildSoA(a);
         SceneIndirect si = genIndirect(s, n);
-        DACRTPartition root = rootPartition(n, s.numtris, s.numspheres, AABBFromScene(&s));
+        DACRTPartition root =
+            rootPartition(n, s.numtris, s.numspheres, bounds ? *bounds : AABBFromScene(&s));
         DACRTWorkingNoEarlyTermIndirect(&root, o.rays.data(), &s, &cam, depth, &si);
         o.triIndex.assign(si.tris, si.tris + s.numtris);
         o.sphereIndex.assign(si.spheres, si.spheres + s.numspheres);
@@ -145,7 +146,8 @@ TraceOutcome traceWith(Traversal which, AuthoredScene& a, const std::vector<Ray>
         return o;
     }
     SceneAOS s = buildAOS(a);
-    DACRTPartition root = rootPartition(n, s.numtris, s.numspheres, AABBFromSceneAOS(&s));
+    DACRTPartition root =
+        rootPartition(n, s.numtris, s.numspheres, bounds ? *bounds : AABBFromSceneAOS(&s));
     if (which == TRAVERSE_AOS) {
         DACRTWorkingNoEarlyTermAOS(&root, o.rays.data(), &s, &cam, depth);
     } else {

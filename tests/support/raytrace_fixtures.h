@@ -53,10 +53,10 @@ struct TraceOutcome {
 };
 
 // Builds the scene the traversal needs from `a`, traces `rays` from a root
-// partition over everything with the scene's bounds, depth `depth`, and
-// reports what came back.
+// partition over everything with the scene's bounds (or `bounds`), depth
+// `depth`, and reports what came back.
 TraceOutcome traceWith(Traversal which, AuthoredScene& a, const std::vector<Ray>& rays,
-                       Camera cam, int depth = 0);
+                       Camera cam, int depth = 0, const AABB* bounds = nullptr);
 
 // The rays of an outcome put back in id order (ids must be 0..n-1).
 std::vector<Ray> byId(const TraceOutcome& o);
