@@ -1,9 +1,175 @@
 #include "effects/chess.h"
 
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <GL/glu.h>
+#include <GLFW/glfw3.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "effects/raytraced.h"
+#include "effects/rtdisplay.h"
+#include "main2.h"
+
+SceneAOS chess = {nullptr, nullptr, 0, 0};
+Camera camera;
+float horizontal = 0;
+float vertical = 0;
+int frame = 0;
+int fps = 0;
+float fpstime = -1;
+
 void initChessCamera(void)
 {
+    camera.center = vec_make(0.4f, 1, 0);
+    camera.lookat = vec_make(0, 0, 0);
+    camera.up = vec_make(0, 0, 0);
 }
 
-void chessf(float, uint8_t*)
+void mouseLook(double xpos, double ypos, int cx, int cy, float* horizontal, float* vertical,
+               float* sv, float* cv)
 {
+    *horizontal = (float)((double)*horizontal + (xpos - cx) * (double)MOUSE_SPEED);
+    double p = (double)*vertical + (double)MOUSE_SPEED * (cy - ypos);
+    if (p > PITCH_LIMIT)
+        *vertical = PITCH_LIMIT;
+    else if (p < -PITCH_LIMIT)
+        *vertical = -PITCH_LIMIT;
+    else
+        *vertical = (float)p;
+    sincosf(*vertical, sv, cv);
+}
+
+ViewFrame viewFrame(float h, float sv, float cv)
+{
+    ViewFrame f;
+    f.lookat = vec_make(sinf(h) * cv, sv, cosf(h) * cv);
+    float side = h - 1.57f;
+    vec3 right = vec_make(sinf(side), 0, cosf(side));
+    f.up = vec_cross(right, f.lookat);
+    // Built pointing to the image's left, for the cross product above.
+    f.right = vec_mul(right, vec_dup(-1.0f));
+    return f;
+}
+
+vec3 moveEye(vec3 center, ViewFrame view, int keys)
+{
+    const float speedup = 1;
+    if (keys & KEY_BIT_W)
+        center = vec_add(center, vec_mul(view.lookat, vec_dup(speedup)));
+    if (keys & KEY_BIT_S)
+        center = vec_sub(center, view.lookat);
+    if (keys & KEY_BIT_A)
+        center = vec_sub(center, view.right);
+    if (keys & KEY_BIT_D)
+        center = vec_add(center, vec_mul(view.right, vec_dup(speedup)));
+    return center;
+}
+
+void countFrame(float ctime, int* frame, int* fps, float* since)
+{
+    *frame = *frame + 1;
+    if (*since < 0) {
+        *since = ctime;
+        *frame = 0;
+        return;
+    }
+    float elapsed = ctime - *since;
+    if (elapsed > 1) {
+        *fps = (int)((float)*frame / elapsed);
+        *frame = 0;
+        *since = ctime;
+    }
+}
+
+void traceChess(vec3 right, uint8_t* fb)
+{
+    RowTracing job;
+    job.scene = &chess;
+    job.camera = camera;
+    job.right = right;
+    job.bounds = AABBFromSceneAOS(&chess);
+    job.shading = SHADE_TWO_SIDED;
+    job.fb = fb;
+    job.width = xres;
+    job.height = yres;
+    traceImage(&job);
+}
+
+static int heldKeys(void)
+{
+    int keys = 0;
+    if (glfwGetKey(win, GLFW_KEY_W) == GLFW_PRESS)
+        keys |= KEY_BIT_W;
+    if (glfwGetKey(win, GLFW_KEY_S) == GLFW_PRESS)
+        keys |= KEY_BIT_S;
+    if (glfwGetKey(win, GLFW_KEY_A) == GLFW_PRESS)
+        keys |= KEY_BIT_A;
+    if (glfwGetKey(win, GLFW_KEY_D) == GLFW_PRESS)
+        keys |= KEY_BIT_D;
+    return keys;
+}
+
+static void drawVectorLine(int y, vec3 v)
+{
+    char* text = vec_sprint(v);
+    glRasterPos2i(1, y);
+    glutBitmapString(GLUT_BITMAP_8_BY_13, (const unsigned char*)text);
+    free(text);
+}
+
+void drawVectorLines(vec3 right)
+{
+    drawVectorLine(1, right);
+    drawVectorLine(3, camera.lookat);
+    drawVectorLine(7, camera.up);
+}
+
+void drawFpsLine(int fps)
+{
+    char line[32];
+    snprintf(line, sizeof line, "FPS: %d", fps);
+    glRasterPos2i(1, 9);
+    glutBitmapString(GLUT_BITMAP_8_BY_13, (const unsigned char*)line);
+}
+
+void chessf(float time, uint8_t* fb)
+{
+    // The spotlight leaves one-minus-destination-alpha blending on; over the
+    // opaque image it would blank every letter of the overlay.
+    glDisable(GL_BLEND);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(0, 100, 0, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    // Re-centring the cursor every call makes its position the movement
+    // since the previous call.
+    int w, h;
+    glfwGetWindowSize(win, &w, &h);
+    int cx = w / 2, cy = h / 2;
+    double xpos = cx, ypos = cy;
+    glfwGetCursorPos(win, &xpos, &ypos);
+    glfwSetCursorPos(win, cx, cy);
+    float sv, cv;
+    mouseLook(xpos, ypos, cx, cy, &horizontal, &vertical, &sv, &cv);
+
+    ViewFrame view = viewFrame(horizontal, sv, cv);
+    camera.lookat = view.lookat;
+    camera.up = view.up;
+    camera.center = moveEye(camera.center, view, heldKeys());
+
+    traceChess(view.right, fb);
+    displayImage(fb);
+    drawBlackout(time);
+
+    drawVectorLines(view.right);
+    countFrame((float)glfwGetTime(), &frame, &fps, &fpstime);
+    drawFpsLine(fps);
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
 }

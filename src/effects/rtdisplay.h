@@ -1,0 +1,21 @@
+// Putting a ray-traced image on the window, and the short blackout that ends
+// a ray-traced effect. Main thread, with the window's context current.
+#pragma once
+
+#include <cstdint>
+
+// Draws the xres x yres RGB image fb from the lower-left corner, zoomed to
+// fill the xscr x yscr window. Needs a projection in which (0, 0) is the
+// lower-left corner; leaves the raster position there, unpack alignment 1 and
+// that pixel zoom.
+void displayImage(const uint8_t* fb);
+
+// 5 * clip(time - 19.8, 0, 0.2): nonzero and below 1 only for 19.8 < time < 20.
+float blackoutLevel(float time);
+
+// For 19.8 < time < 20, covers the window with one zoomed black pixel whose
+// alpha grows with time, at the current raster position (displayImage leaves
+// it at the corner); leaves the pixel zoom at (xscr, yscr) then. Whether that
+// darkens the window depends on the blending in force: with the spotlight's
+// one-minus-destination-alpha over an opaque image it turns it all black.
+void drawBlackout(float time);

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "effects/chess.h"
+#include "effects/spotlight.h"
+#include "main2.h"
+#include "random.h"
+#include "support/gl_window.h"
+#include "support/spotlight_scene.h"
+
+namespace {
+
+bool allBlack(const Picture& p)
+{
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++) {
+            const uint8_t* c = p.at(x, y);
+            if (c[0] | c[1] | c[2])
+                return false;
+        }
+    return true;
+}
+
+int litPixels(const Picture& p, int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++) {
+            const uint8_t* c = p.at(x, y);
+            n += (c[0] | c[1] | c[2]) != 0;
+        }
+    return n;
+}
+
+class RayTracedWindow : public testing::Test {
+protected:
+    std::vector<uint8_t> fb;
+
+    void SetUp() override
+    {
+        if (!testWindow())
+            GTEST_SKIP() << "no display for an OpenGL window";
+        fb.assign(xscr * yscr * 3, 0);
+        startFrame();
+    }
+
+    void TearDown() override { random_set_state(12, 424); }
+};
+
+// ---------------------------------------------------------------------------
+// Spotlight
+// ---------------------------------------------------------------------------
+struct BlackoutCase {
+    float time;
+    bool black;
+};
+
+const BlackoutCase blackoutCases[] = {
+    {19.5f, false}, {19.8f, false}, {19.81f, true}, {19.9f, true}, {19.99f, true}, {20.0f, false},
+};
+
+TEST_F(RayTracedWindow, SpotlightBlacksOutJustBeforeTwentySeconds)
+{
+    for (const BlackoutCase& c : blackoutCases) {
+        SCOPED_TRACE(c.time);
+        startFrame();
+        holdBall(0.5f, c.time);
+        spotlightf(c.time, fb.data());
+        Picture p = readBackBuffer();
+        writePng(p, "spotlight_at_" + std::to_string(lroundf(c.time * 100)) + "cs");
+        if (c.black) {
+            EXPECT_TRUE(allBlack(p));
+        } else {
+            // The floor, the ball and the text swarm.
+            EXPECT_GT(litPixels(p, 0, 0, p.width, p.height), 20000);
+        }
+    }
+}
+
+// Text and image add up: wherever a letter lies the window is brighter than
+// the traced image, everywhere else it is the image itself.
+TEST_F(RayTracedWindow, SpotlightShowsTheImageUnderTheText)
+{
+    const float time = 6;
+    holdBall(0.5f, time);
+    spotlightf(time, fb.data());
+    Picture window = readBackBuffer();
+    writePng(window, "spotlight_at_6s");
+    writePng(pictureFromRows(fb.data(), (int)xres, (int)yres, 3), "spotlight_at_6s_traced");
+
+    int equal = 0, brighter = 0, darker = 0;
+    for (int y = 0; y < window.height; y++)
+        for (int x = 0; x < window.width; x++) {
+            const uint8_t* w = window.at(x, y);
+            const uint8_t* t = &fb[((size_t)y * xres + x) * 3];
+            if (w[0] == t[0] && w[1] == t[1] && w[2] == t[2])
+                equal++;
+            else if (w[0] >= t[0] && w[1] >= t[1] && w[2] >= t[2])
+                brighter++;
+            else
+                darker++;
+        }
+    EXPECT_EQ(darker, 0);
+    EXPECT_GT(brighter, 1000) << "the letters";
+    EXPECT_GT(equal, window.width * window.height * 9 / 10);
+
+    // The ball, 6.4 units ahead and half a unit below the eye, shows red
+    // in the middle column at row (0.5 - 0.5 / 6.4 / 0.625) * 1080.
+    const uint8_t* ball = &fb[((size_t)405 * xres + 960) * 3];
+    EXPECT_GT(ball[0], 50);
+    EXPECT_EQ(ball[1], 0);
+
+    // The top line is white from 6 s on, centred at (50, 98): 31 characters
+    // of 9 pixels around x = 960, y = 1058.
+    EXPECT_GT(litPixels(window, 960 - 139, 1052, 960 + 139, 1066), 300);
+}
+
+// ---------------------------------------------------------------------------
+// Chess
+// ---------------------------------------------------------------------------
+
+// Puts the cursor at the window centre, where each call leaves it.
+bool centreCursor()
+{
+    glfwSetCursorPos(win, xscr / 2, yscr / 2);
+    glfwPollEvents();
+    double x, y;
+    glfwGetCursorPos(win, &x, &y);
+    return x == (double)(xscr / 2) && y == (double)(yscr / 2);
+}
+
+void resetChess()
+{
+    initChessCamera();
+    horizontal = 0;
+    vertical = 0;
+    frame = 0;
+    fps = 0;
+    fpstime = -1;
+}
+
+// Lines of freeglut's 8 x 13 font at raster heights 1, 3, 7 and 9 of the
+// 0-100 space: their baselines at window rows 10.8, 32.4, 75.6 and 97.2,
+// starting at column 19.2.
+struct OverlayLine {
+    const char* what;
+    int baseline;
+    vec3 value;
+};
+
+// Characters in the line of a vector, without its line feed.
+int lineLength(vec3 v)
+{
+    char* text = vec_sprint(v);
+    int n = (int)strlen(text) - 1;
+    free(text);
+    return n;
+}
+
+TEST_F(RayTracedWindow, ChessFirstFrameIsBlackUnderItsFourLines)
+{
+    resetChess();
+    ASSERT_TRUE(centreCursor());
+    chessf(0, fb.data());
+    Picture p = readBackBuffer();
+    writePng(p, "chess_first_frame");
+
+    // Still, the view is the first frame's: forward along +z, up along +y.
+    EXPECT_EQ(camera.lookat.z, 1.0f);
+    EXPECT_NEAR(camera.up.y, 1.0f, 1e-6);
+    ViewFrame view = viewFrame(horizontal, sinf(vertical), cosf(vertical));
+    const OverlayLine lines[] = {
+        {"right", 10, view.right},
+        {"lookat", 32, camera.lookat},
+        {"up", 75, camera.up},
+    };
+    int inLines = 0;
+    for (const OverlayLine& l : lines) {
+        SCOPED_TRACE(l.what);
+        int chars = lineLength(l.value);
+        int lit = litPixels(p, 0, l.baseline - 4, p.width, l.baseline + 14);
+        EXPECT_GT(lit, 5 * chars) << "some pixels per letter";
+        inLines += lit;
+        // 8 pixels per character from column 19, the last one a ")".
+        int last = 0;
+        for (int y = l.baseline - 4; y < l.baseline + 14; y++)
+            for (int x = 0; x < p.width; x++)
+                if (p.at(x, y)[0])
+                    last = x > last ? x : last;
+        EXPECT_GT(last, 19 + 8 * (chars - 1));
+        EXPECT_LT(last, 19 + 8 * chars);
+    }
+    // "FPS: 0", six characters: no figure yet in the first call.
+    EXPECT_EQ(fps, 0);
+    int fpsLit = litPixels(p, 0, 93, p.width, 111);
+    EXPECT_GT(fpsLit, 5 * 6);
+    EXPECT_EQ(litPixels(p, 19 + 8 * 6, 93, p.width, 111), 0);
+    inLines += fpsLit;
+    EXPECT_EQ(litPixels(p, 0, 0, p.width, p.height), inLines) << "nothing lit outside the lines";
+
+    // Every lit pixel is white text; the traced image is black.
+    for (size_t i = 0; i < xres * yres * 3; i++)
+        ASSERT_EQ(fb[i], 0);
+}
+
+bool xdotool(const char* args)
+{
+    std::string command = std::string("xdotool ") + args + " >/dev/null 2>&1";
+    return system(command.c_str()) == 0;
+}
+
+// Waits for GLFW to see the key in the given state.
+bool keyBecomes(int key, int state)
+{
+    for (int i = 0; i < 200; i++) {
+        glfwPollEvents();
+        if (glfwGetKey(win, key) == state)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST_F(RayTracedWindow, HoldingWForTenFramesWalksTenUnits)
+{
+    if (!xdotool("version"))
+        GTEST_SKIP() << "xdotool is not installed";
+    resetChess();
+    ASSERT_TRUE(centreCursor());
+    ASSERT_TRUE(xdotool("keydown w"));
+    bool pressed = keyBecomes(GLFW_KEY_W, GLFW_PRESS);
+    if (pressed) {
+        for (int i = 0; i < 10; i++) {
+            chessf(0.1f * i, fb.data());
+            glfwPollEvents();
+        }
+    }
+    xdotool("keyup w");
+    ASSERT_TRUE(pressed) << "the window never saw W";
+    EXPECT_TRUE(keyBecomes(GLFW_KEY_W, GLFW_RELEASE));
+
+    EXPECT_EQ(camera.center.x, 0.4f);
+    EXPECT_EQ(camera.center.y, 1.0f);
+    EXPECT_EQ(camera.center.z, 10.0f);
+    writePng(readBackBuffer(), "chess_after_w");
+
+    // Released, the camera stays put.
+    chessf(1, fb.data());
+    EXPECT_EQ(camera.center.z, 10.0f);
+    resetChess();
+}
+
+// The cursor moved 400 screen units up asks for a pitch of 2; the call keeps
+// it at 1.5 and puts the cursor back at the centre.
+TEST_F(RayTracedWindow, ChessPitchStopsAtTheLimit)
+{
+    resetChess();
+    ASSERT_TRUE(centreCursor());
+    glfwSetCursorPos(win, xscr / 2, yscr / 2 - 400);
+    double x, y;
+    glfwGetCursorPos(win, &x, &y);
+    if (y != (double)(yscr / 2 - 400))
+        GTEST_SKIP() << "the pointer warp did not land";
+    chessf(0, fb.data());
+    EXPECT_EQ(vertical, 1.5f);
+    EXPECT_EQ(horizontal, 0.0f);
+    EXPECT_NEAR(camera.lookat.y, 0.997495, 1e-6);
+    glfwGetCursorPos(win, &x, &y);
+    EXPECT_EQ(x, (double)(xscr / 2));
+    EXPECT_EQ(y, (double)(yscr / 2));
+    resetChess();
+}
+
+} // namespace
