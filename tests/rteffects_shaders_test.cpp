@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <string>
-
 #include "effects/shaders.h"
 
 namespace {
@@ -32,26 +29,17 @@ const ShaderCase shaderCases[] = {
     {"blueish at the origin", blueish, 0, 0, 0, 0.01f, 0.08f, 0.433f},
 };
 
-class Shaders : public testing::TestWithParam<ShaderCase> {};
-
-TEST_P(Shaders, GiveTheColourOfTheHit)
+TEST(Shaders, GiveTheColourOfTheHit)
 {
-    const ShaderCase& c = GetParam();
-    vec3 colour = c.shader(c.u, c.v, c.t);
-    EXPECT_FLOAT_EQ(colour.x, c.r);
-    EXPECT_FLOAT_EQ(colour.y, c.g);
-    EXPECT_FLOAT_EQ(colour.z, c.b);
-    EXPECT_EQ(colour.w, 0.0f);
+    for (const ShaderCase& c : shaderCases) {
+        SCOPED_TRACE(c.what);
+        vec3 colour = c.shader(c.u, c.v, c.t);
+        EXPECT_FLOAT_EQ(colour.x, c.r);
+        EXPECT_FLOAT_EQ(colour.y, c.g);
+        EXPECT_FLOAT_EQ(colour.z, c.b);
+        EXPECT_EQ(colour.w, 0.0f);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Table, Shaders, testing::ValuesIn(shaderCases),
-                         [](const testing::TestParamInfo<ShaderCase>& info) {
-                             std::string name = info.param.what;
-                             for (char& ch : name)
-                                 if (!isalnum((unsigned char)ch))
-                                     ch = '_';
-                             return name;
-                         });
 
 // The board on a triangle: four cells along each edge, alternating, with
 // the corner cell black, checked cell by cell from the cell centres.

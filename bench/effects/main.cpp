@@ -11,6 +11,7 @@
 #include <GLFW/glfw3.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -25,7 +26,7 @@
 namespace {
 
 const int warmup = 2;
-const int frames = 10;
+const int frames = 15;
 
 // The rows of traceImage up to the traversal, without shading or writing.
 void raysAndTraversal(const RowTracing* job)
@@ -50,16 +51,21 @@ void raysAndTraversal(const RowTracing* job)
     }
 }
 
-// Mean milliseconds of `frames` calls of f after `warmup` unmeasured ones.
+// Median milliseconds of `frames` calls of f after `warmup` unmeasured ones;
+// the median shrugs off the odd frame that another process slowed down.
 template <class F>
-double meanMs(F f)
+double medianMs(F f)
 {
     for (int i = 0; i < warmup; i++)
         f();
-    double start = omp_get_wtime();
-    for (int i = 0; i < frames; i++)
+    double ms[frames];
+    for (int i = 0; i < frames; i++) {
+        double start = omp_get_wtime();
         f();
-    return (omp_get_wtime() - start) * 1000 / frames;
+        ms[i] = (omp_get_wtime() - start) * 1000;
+    }
+    std::sort(ms, ms + frames);
+    return (ms[(frames - 1) / 2] + ms[frames / 2]) / 2;
 }
 
 struct Figures {
@@ -85,7 +91,7 @@ Figures spotlightFigures(float time, uint8_t* fb)
     Figures f;
     // The whole call first: it leaves the projection and the blending in
     // which its text and its image are drawn.
-    f.call = meanMs([&] {
+    f.call = medianMs([&] {
         holdBall(time);
         spotlightf(time, fb);
         glFinish();
@@ -93,13 +99,13 @@ Figures spotlightFigures(float time, uint8_t* fb)
     holdBall(time);
     RowTracing job = {&sceneaos, spotlightCamera(time), spotlightRight(), AABBFromSceneAOS(&sceneaos),
                       SHADE_ONE_SIDED, fb, xres, yres};
-    f.rays = meanMs([&] { raysAndTraversal(&job); });
-    f.traced = meanMs([&] { traceSpotlight(time, fb); });
-    f.text = meanMs([&] {
+    f.rays = medianMs([&] { raysAndTraversal(&job); });
+    f.traced = medianMs([&] { traceSpotlight(time, fb); });
+    f.text = medianMs([&] {
         drawSpotlightTexts(time);
         glFinish();
     });
-    f.display = meanMs([&] {
+    f.display = medianMs([&] {
         displayImage(fb);
         glFinish();
     });
@@ -110,7 +116,7 @@ Figures chessFigures(uint8_t* fb)
 {
     Figures f;
     initChessCamera();
-    f.call = meanMs([&] {
+    f.call = medianMs([&] {
         chessf(0, fb);
         glFinish();
     });
@@ -119,14 +125,14 @@ Figures chessFigures(uint8_t* fb)
     camera.lookat = view.lookat;
     camera.up = view.up;
     RowTracing job = {&chess, camera, view.right, AABBFromSceneAOS(&chess), SHADE_TWO_SIDED, fb, xres, yres};
-    f.rays = meanMs([&] { raysAndTraversal(&job); });
-    f.traced = meanMs([&] { traceChess(view.right, fb); });
-    f.text = meanMs([&] {
+    f.rays = medianMs([&] { raysAndTraversal(&job); });
+    f.traced = medianMs([&] { traceChess(view.right, fb); });
+    f.text = medianMs([&] {
         drawVectorLines(view.right);
         drawFpsLine(fps);
         glFinish();
     });
-    f.display = meanMs([&] {
+    f.display = medianMs([&] {
         displayImage(fb);
         glFinish();
     });
@@ -152,7 +158,7 @@ int main(int argc, char** argv)
     // The spotlight at 16 s: the camera 16.4 units back, the full swarm of
     // 148 copies.
     const float spotlightTime = 16;
-    printf("ray-traced effects at %zux%zu, milliseconds per frame (mean of %d after %d warm-up)\n", xres, yres,
+    printf("ray-traced effects at %zux%zu, milliseconds per frame (median of %d after %d warm-up)\n", xres, yres,
            frames, warmup);
     printf("renderer: %s\n", (const char*)glGetString(GL_RENDERER));
     printf("%-10s %7s %14s %13s %7s %9s %11s %6s\n", "effect", "threads", "rays+traversal", "shading+gamma",
