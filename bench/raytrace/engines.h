@@ -1,0 +1,50 @@
+// The engines the benchmark compares, all tracing the primary rays of one
+// width x height frame and leaving each pixel's nearest hit distance in a
+// float per pixel (+infinity for a miss).
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "raytrace/geometry.h"
+#include "raytrace/scene.h"
+
+struct Frame {
+    size_t width, height;
+    Camera cam;
+    vec3 right;
+};
+
+// The primary ray of column x in a row whose vertical offset is yf, built as
+// the ray-traced effects build it.
+Ray primaryRay(const Frame& f, size_t x, float yf);
+
+// yf of row y.
+float rowOffset(const Frame& f, size_t y);
+
+// Seconds for one frame traced as the effects trace it: rows spread over
+// `threads` OpenMP threads with static scheduling, each row traced against
+// its own copy of the scene by DACRTWorkingNoEarlyTermAOS. With a `stride`
+// above 1 only rows 0, stride, 2 stride, ... are traced.
+double dacrtFrame(const SceneAOS* scene, AABB bounds, const Frame& f, int threads, size_t stride,
+                  float* t);
+
+// Seconds for every `stride`-th row (0, stride, 2 stride, ...) traced by
+// testing each ray against every sphere, then every triangle.
+double bruteFrame(const SceneAOS* scene, const Frame& f, int threads, size_t stride, float* t);
+
+// Hits and the sum of their distances over every `stride`-th row.
+struct Checksum {
+    size_t rays = 0;
+    size_t hits = 0;
+    double sum = 0;
+};
+Checksum checksum(const Frame& f, const float* t, size_t stride);
+
+// How two engines' distances compare over every `stride`-th row.
+struct Agreement {
+    size_t hitMiss = 0;   // pixels hit by one engine and missed by the other
+    size_t unequal = 0;   // pixels both hit at different distances
+    double largest = 0;   // the largest relative difference among those
+};
+Agreement compare(const Frame& f, const float* a, const float* b, size_t stride);

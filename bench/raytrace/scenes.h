@@ -1,0 +1,28 @@
+// The benchmark's scenes, authored as the ray tracer's storage records.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "raytrace/geometry.h"
+
+struct BenchScene {
+    std::string name;
+    std::vector<StorageTriangle> tris;
+    std::vector<StorageSphere> spheres;
+};
+
+// The two floor triangles of the spotlight effect (y = 0, -4..4 in x and z).
+void addFloor(BenchScene* s);
+
+// The spotlight effect's scene: the floor and the ball at (0, 1, 0), radius 0.2.
+BenchScene spotlightScene();
+
+// A geodesic sphere of radius 1 at (0, 1, 0) standing on the floor: each
+// icosahedron face split into frequency^2 triangles and pushed onto the sphere.
+BenchScene icosphereScene(int frequency);
+
+// A Wavefront OBJ model, triangulated, scaled so its largest extent is 2 and
+// placed centred over the origin, standing on the floor. False (with a
+// message in *error) when the file cannot be read.
+bool objScene(const std::string& path, BenchScene* s, std::string* error);
