@@ -116,6 +116,16 @@ void run(BenchScene& bs, const Options& o)
                                                       bs.tris.size(), bs.spheres.size());
     AABB bounds = AABBFromSceneAOS(&scene);
     printf("\n%s: %zu triangles, %zu spheres\n", bs.name.c_str(), bs.tris.size(), bs.spheres.size());
+    // The triangle test rejects |a| = |u x v| |cos| below 0.0001 as parallel,
+    // so triangles that small are never hit by any ray.
+    size_t unseen = 0;
+    for (size_t i = 0; i < scene.numtris; i++)
+        if (vec_length(vec_cross(scene.tris[i].u, scene.tris[i].v)) < 0.0001f)
+            unseen++;
+    if (unseen)
+        printf("  (%zu triangles have |u x v| below 0.0001, the triangle test's parallel threshold:\n"
+               "   no ray can hit them; brute force and DACRT miss them, Embree does not)\n",
+               unseen);
     bool inside = true;
     for (int k = 0; k < 3; k++)
         inside = inside && o.center.xyz[k] >= bounds.min.xyz[k] && o.center.xyz[k] <= bounds.max.xyz[k];
