@@ -48,8 +48,8 @@ namespace dacrt_detail {
 //    its parent's rays and primitives (a cut that separated nothing). Each
 //    remaining level then strictly loses rays or primitives, so the call
 //    ends; leaves test every ray against every primitive they hold, and a
-//    ray still reaches every half holding its nearest hit, so the hits stay
-//    the nearest.
+//    ray from outside the root box still reaches every half holding its
+//    nearest hit, so its hit stays the nearest.
 //
 // Stage 1 always fires on an endless path: there the boxes stop shrinking
 // (finitely many floats, and halves nest inside their parent) and the sets
@@ -74,9 +74,8 @@ inline uint32_t floatBits(float f)
     return b;
 }
 
-// Compared bit for bit: -0 and +0 give different slab results for an origin
-// on the plane, and a box whose coordinates are not numbers must still
-// compare equal to its copy.
+// Compared bit for bit, so that a box whose coordinates are not numbers still
+// equals its copy; telling -0 from +0 only makes the test stricter.
 inline bool sameBox(const AABB& a, const AABB& b)
 {
     for (int k = 0; k < 3; k++)
