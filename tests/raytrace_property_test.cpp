@@ -195,13 +195,21 @@ std::vector<Ray> outsideRays(Rng& rng, AABB b, int n)
 // ---------------------------------------------------------------------------
 // Checks
 // ---------------------------------------------------------------------------
+// Record arrays equal byte for byte (empty ones have no data pointer).
+template <class T>
+bool sameRecords(const std::vector<T>& a, const std::vector<T>& b)
+{
+    return a.size() == b.size() &&
+           (a.empty() || memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
 template <class T>
 bool sameMultiset(std::vector<T> a, std::vector<T> b)
 {
     auto less = [](const T& x, const T& y) { return memcmp(&x, &y, sizeof(T)) < 0; };
     std::sort(a.begin(), a.end(), less);
     std::sort(b.begin(), b.end(), less);
-    return a.size() == b.size() && memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+    return sameRecords(a, b);
 }
 
 // Sphere records have padding, which no builder writes: compare the fields.
@@ -257,15 +265,15 @@ void checkOrders(Traversal which, const TraceOutcome& o, const std::vector<Ray>&
         EXPECT_TRUE(sameMultiset(tracedSpheres, spheres));
         break;
     case TRAVERSE_AOS_INDIRECT2:
-        EXPECT_TRUE(memcmp(o.tris.data(), tris.data(), tris.size() * sizeof(Triangle)) == 0);
+        EXPECT_TRUE(sameRecords(o.tris, tris));
         EXPECT_TRUE(sameMultiset(tracedSpheres, spheres));
         for (size_t i = 0; i < o.sphereIndex.size(); i++)
             EXPECT_EQ(o.sphereIndex[i], (int)i);
         break;
     default:
         if (which == TRAVERSE_INDIRECT_AOS) {
-            EXPECT_TRUE(memcmp(o.tris.data(), tris.data(), tris.size() * sizeof(Triangle)) == 0);
-            EXPECT_TRUE(memcmp(tracedSpheres.data(), spheres.data(), spheres.size() * sizeof(Sphere)) == 0);
+            EXPECT_TRUE(sameRecords(o.tris, tris));
+            EXPECT_TRUE(sameRecords(tracedSpheres, spheres));
         }
         EXPECT_TRUE(isPermutation(o.sphereIndex, spheres.size()));
         break;
