@@ -7,12 +7,12 @@ set -euo pipefail
 run_packages=(
   g++ cmake make pkg-config
   libglfw3-dev libglew-dev freeglut3-dev libglu1-mesa-dev libgl-dev libglm-dev
-  libopenmpt-dev portaudio19-dev
+  libopenmpt-dev portaudio19-dev libpng-dev
   libgl1-mesa-dri xvfb xauth
 )
 test_packages=(
   "${run_packages[@]}"
-  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
   xdotool x11-utils bc
   xfonts-base sox alsa-utils ffmpeg
   libembree-dev libtinyobjloader-dev assimp-testmodels tecnoballz-data

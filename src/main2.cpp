@@ -34,21 +34,29 @@ Effect inthespotlight = {20.0f, spotlightf};
 Effect chessgame = {1000.0f, chessf};
 Effect plasma = {5.0f, plasmaf};
 
+static const struct {
+    const char* name;
+    Effect* effect;
+} library[] = {
+    {"starter", &starter},       {"greets", &greets},
+    {"credits", &credits},       {"starfield3d", &starfield3d},
+    {"inthespotlight", &inthespotlight}, {"chessgame", &chessgame},
+    {"plasma", &plasma},
+};
+
 Effect* findEffect(const char* name)
 {
-    static const struct {
-        const char* name;
-        Effect* effect;
-    } library[] = {
-        {"starter", &starter},       {"greets", &greets},
-        {"credits", &credits},       {"starfield3d", &starfield3d},
-        {"inthespotlight", &inthespotlight}, {"chessgame", &chessgame},
-        {"plasma", &plasma},
-    };
     for (const auto& entry : library)
         if (strcmp(entry.name, name) == 0)
             return entry.effect;
     return nullptr;
+}
+
+const char* effectName(int index)
+{
+    if (index < 0 || index >= (int)(sizeof library / sizeof library[0]))
+        return nullptr;
+    return library[index].name;
 }
 
 // ---------------------------------------------------------------------------
@@ -95,51 +103,61 @@ static const FrameLoopIO glfwIO = {
     nullptr, glfwShouldClose, glfwClock, glClearFrame, glfwEscapePressed, glReportError, glfwSwap, glfwPoll,
 };
 
-// The player is detached before any way out, so its std::thread object never
-// ends joinable.
-static int startupFailed(std::thread* player, const char* what)
+const char* startDemo(int argc, char** argv, Effect* const* effects, int count, WindowMode mode,
+                      const FrameLoopIO* io, vector* queue, uint8_t** fb, float* time)
 {
-    player->detach();
-    fprintf(stderr, "glimmerfall: %s\n", what);
-    return 1;
-}
-
-int demoMain(int argc, char** argv)
-{
-    std::thread player(thread);
     initChessCamera();
 
-    vector queue;
-    vector_init(&queue);
-    vector_add(&queue, &starter);
-    vector_add(&queue, &greets);
-    vector_add(&queue, &credits);
+    vector_init(queue);
+    for (int i = 0; i < count; i++)
+        vector_add(queue, effects[i]);
 
     initStarField();
     initGridField();
 
     if (!glfwInit())
-        return startupFailed(&player, "cannot initialise GLFW (is there a display?)");
-    win = glfwCreateWindow((int)xscr, (int)yscr, "hi", glfwGetPrimaryMonitor(), nullptr);
+        return "cannot initialise GLFW (is there a display?)";
+    GLFWmonitor* monitor = nullptr;
+    if (mode == WINDOW_FULLSCREEN)
+        monitor = glfwGetPrimaryMonitor();
+    else
+        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    win = glfwCreateWindow((int)xscr, (int)yscr, "hi", monitor, nullptr);
     if (!win)
-        return startupFailed(&player, "cannot create the 1920x1080 fullscreen window and its OpenGL context");
+        return "cannot create the 1920x1080 window and its OpenGL context";
     glfwMakeContextCurrent(win);
     if (glewInit() != GLEW_OK)
-        return startupFailed(&player, "cannot initialise GLEW in the window's OpenGL context");
+        return "cannot initialise GLEW in the window's OpenGL context";
     glutInit(&argc, argv);
 
     authorSpotlightScene();
 
-    uint8_t* fb = (uint8_t*)malloc(xscr * yscr * 3);
-    if (!fb)
-        return startupFailed(&player, "cannot allocate the framebuffer");
+    *fb = (uint8_t*)malloc(xscr * yscr * 3);
+    if (!*fb)
+        return "cannot allocate the framebuffer";
 
     glfwSetCursorPos(win, (double)(xres / 2), (double)(yres / 2));
     glfwSetInputMode(win, GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
 
-    float time = (float)glfwGetTime();
+    *time = io->clock(io->ctx);
     buildSpotlightScene();
+    return nullptr;
+}
+
+int demoMain(int argc, char** argv)
+{
+    std::thread player(thread);
+    Effect* const timeline[] = {&starter, &greets, &credits};
+    vector queue;
+    uint8_t* fb = nullptr;
+    float time = 0;
+    const char* failure = startDemo(argc, argv, timeline, 3, WINDOW_FULLSCREEN, &glfwIO, &queue, &fb, &time);
+    // Detached on every way out, so its std::thread object never ends joinable.
     player.detach();
+    if (failure) {
+        fprintf(stderr, "glimmerfall: %s\n", failure);
+        return 1;
+    }
     {
         std::lock_guard<std::mutex> hold(cuelock);
         fillDefaultCues();

@@ -46,6 +46,26 @@ extern Effect plasma;
 // there is none of that name.
 Effect* findEffect(const char* name);
 
+// The name of the index-th record of the library, in library order; null
+// past the end.
+const char* effectName(int index);
+
+struct FrameLoopIO;
+
+enum WindowMode {
+    WINDOW_FULLSCREEN, // the demo: fullscreen on the primary monitor
+    WINDOW_HIDDEN,     // offline rendering: never shown, same size and hints
+};
+
+// Start-up after the music has started, in the demo's order: chess camera,
+// the queue of effects (count records, front first), both star fields, the
+// window with its context, GLEW and freeglut, the spotlight scene, the
+// framebuffer, the cursor, the first reading of io's clock into *time. The
+// caller fills the cue table afterwards. Returns null, or why start-up
+// failed.
+const char* startDemo(int argc, char** argv, Effect* const* effects, int count, WindowMode mode,
+                      const FrameLoopIO* io, vector* queue, uint8_t** fb, float* time);
+
 // Start-up and the frame loop with the default queue on the GLFW clock.
 // Returns 0 when the queue runs out or the window is asked to close, -1 on
 // Escape, 1 when the window or its context cannot be made.

@@ -1,0 +1,14 @@
+// What the capture tells the person waiting for it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// One line of the progress bar (no line feed): done of total frames made,
+// frames per second over the elapsed seconds, and the time left at that
+// rate, e.g. "[#####...............]   250/1000 frames  12.5 frames/s  1:00 left".
+std::string progressLine(int64_t done, int64_t total, double seconds);
+
+// The closing line: what was written where, and how fast the frames were
+// made.
+std::string summaryLine(int64_t written, double audioSeconds, const std::string& out, int64_t made, double seconds);

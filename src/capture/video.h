@@ -1,0 +1,32 @@
+// The MP4 encoder: ffmpeg as a child process, fed raw frames on its standard
+// input and raw 16-bit stereo sound on a second pipe.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct VideoPipe {
+    pid_t pid;
+    int frames; // write end of ffmpeg's standard input; -1 once closed
+    int sound;  // write end of ffmpeg's descriptor 3; -1 once closed
+};
+
+// Whether an executable of this name is on PATH.
+bool onPath(const char* program);
+
+// Starts ffmpeg writing an H.264/AAC MP4 to path from width x height RGB
+// frames (rows bottom first) at fps and 48 kHz stereo sound. ffmpeg runs in
+// its own process group, so a Ctrl-C meant for the capture does not cut the
+// file short. Returns 1, or 0 with the reason.
+int videoStart(VideoPipe* video, const char* path, int width, int height, int fps, std::string* error);
+
+// Each returns 1, or 0 when ffmpeg is gone.
+int videoFrame(VideoPipe* video, const uint8_t* rgb, size_t bytes);
+int videoSound(VideoPipe* video, const int16_t* interleaved, size_t frames);
+
+// Ends both streams and waits for ffmpeg. Returns 1 when it finished the
+// file, or 0 with the reason.
+int videoFinish(VideoPipe* video, std::string* error);
