@@ -10,6 +10,12 @@
 #include <cstring>
 #include <vector>
 
+#include "capture/pipewriter.h"
+
+// Enough pictures in flight for ffmpeg to probe and start its input threads
+// while the capture goes on producing sound.
+static const size_t FRAMES_QUEUED = 8;
+
 bool onPath(const char* program)
 {
     const char* path = getenv("PATH");
@@ -34,7 +40,7 @@ bool onPath(const char* program)
 
 int videoStart(VideoPipe* video, const char* path, int width, int height, int fps, std::string* error)
 {
-    *video = VideoPipe{-1, -1, -1};
+    *video = VideoPipe{-1, nullptr, nullptr};
     int frames[2];
     int sound[2];
     if (pipe2(frames, O_CLOEXEC) != 0) {
@@ -56,7 +62,7 @@ int videoStart(VideoPipe* video, const char* path, int width, int height, int fp
         // the pipe that is not being written never stalls the other one.
         "-thread_queue_size", "64", "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size.c_str(),
         "-framerate", rate.c_str(), "-i", "pipe:0",
-        "-thread_queue_size", "64", "-f", "s16le", "-ar", "48000", "-ac", "2", "-i", "pipe:3",
+        "-thread_queue_size", "64", "-probesize", "32", "-analyzeduration", "0", "-f", "s16le", "-ar", "48000", "-ac", "2", "-i", "pipe:3",
         // OpenGL's rows run bottom first.
         "-vf", "vflip", "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
         "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", "mp4", path, nullptr};
@@ -84,44 +90,32 @@ int videoStart(VideoPipe* video, const char* path, int width, int height, int fp
     close(frames[0]);
     close(sound[0]);
     video->pid = pid;
-    video->frames = frames[1];
-    video->sound = sound[1];
-    return 1;
-}
-
-static int writeAll(int fd, const void* data, size_t bytes)
-{
-    const char* at = (const char*)data;
-    while (bytes > 0) {
-        ssize_t n = write(fd, at, bytes);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return 0;
-        at += n;
-        bytes -= (size_t)n;
-    }
+    // Sound is never held back: ffmpeg may want seconds of it before it
+    // reads the next picture.
+    video->frames = pipeWriterStart(frames[1], FRAMES_QUEUED * (size_t)width * height * 3);
+    video->sound = pipeWriterStart(sound[1], 0);
     return 1;
 }
 
 int videoFrame(VideoPipe* video, const uint8_t* rgb, size_t bytes)
 {
-    return video->frames >= 0 && writeAll(video->frames, rgb, bytes);
+    return video->frames && pipeWriterPush(video->frames, rgb, bytes);
 }
 
 int videoSound(VideoPipe* video, const int16_t* interleaved, size_t frames)
 {
     // s16le on the pipe, as on every host this builds for.
-    return video->sound >= 0 && writeAll(video->sound, interleaved, frames * 4);
+    return video->sound && pipeWriterPush(video->sound, interleaved, frames * 4);
 }
 
 int videoFinish(VideoPipe* video, std::string* error)
 {
-    if (video->frames >= 0)
-        close(video->frames);
-    if (video->sound >= 0)
-        close(video->sound);
-    video->frames = video->sound = -1;
+    // Closing ends ffmpeg's inputs; its verdict comes from its exit status.
+    if (video->frames)
+        pipeWriterClose(video->frames);
+    if (video->sound)
+        pipeWriterClose(video->sound);
+    video->frames = video->sound = nullptr;
     if (video->pid <= 0)
         return 0;
     int status = 0;

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <string>
 
+struct PipeWriter;
+
 struct VideoPipe {
     pid_t pid;
-    int frames; // write end of ffmpeg's standard input; -1 once closed
-    int sound;  // write end of ffmpeg's descriptor 3; -1 once closed
+    PipeWriter* frames; // into ffmpeg's standard input
+    PipeWriter* sound;  // into ffmpeg's descriptor 3
 };
 
 // Whether an executable of this name is on PATH.
@@ -23,7 +25,8 @@ bool onPath(const char* program);
 // file short. Returns 1, or 0 with the reason.
 int videoStart(VideoPipe* video, const char* path, int width, int height, int fps, std::string* error);
 
-// Each returns 1, or 0 when ffmpeg is gone.
+// Each queues a copy and returns 1, or 0 when ffmpeg is gone. Frames wait
+// only while a few are already queued.
 int videoFrame(VideoPipe* video, const uint8_t* rgb, size_t bytes);
 int videoSound(VideoPipe* video, const int16_t* interleaved, size_t frames);
 

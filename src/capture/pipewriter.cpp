@@ -1,0 +1,103 @@
+#include "capture/pipewriter.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct PipeWriter {
+    int fd;
+    size_t maxQueued;
+    std::mutex lock; // guards everything below
+    std::condition_variable changed;
+    std::deque<std::vector<uint8_t>> queue;
+    std::vector<std::vector<uint8_t>> spare; // written buffers, kept for reuse
+    size_t queued = 0;
+    bool closing = false;
+    bool failed = false;
+    std::thread thread;
+};
+
+static int writeAll(int fd, const uint8_t* at, size_t bytes)
+{
+    while (bytes > 0) {
+        ssize_t n = write(fd, at, bytes);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return 0;
+        at += n;
+        bytes -= (size_t)n;
+    }
+    return 1;
+}
+
+static void drain(PipeWriter* w)
+{
+    std::unique_lock<std::mutex> hold(w->lock);
+    for (;;) {
+        w->changed.wait(hold, [w] { return !w->queue.empty() || w->closing; });
+        if (w->queue.empty())
+            return;
+        std::vector<uint8_t> buffer = std::move(w->queue.front());
+        w->queue.pop_front();
+        bool failed = w->failed;
+        hold.unlock();
+        // After a failure the rest is dropped, but still taken off the queue
+        // so that nobody waits for room.
+        int ok = failed || writeAll(w->fd, buffer.data(), buffer.size());
+        hold.lock();
+        if (!ok)
+            w->failed = true;
+        w->queued -= buffer.size();
+        w->spare.push_back(std::move(buffer));
+        w->changed.notify_all();
+    }
+}
+
+PipeWriter* pipeWriterStart(int fd, size_t maxQueued)
+{
+    PipeWriter* w = new PipeWriter;
+    w->fd = fd;
+    w->maxQueued = maxQueued;
+    w->thread = std::thread(drain, w);
+    return w;
+}
+
+int pipeWriterPush(PipeWriter* w, const void* data, size_t bytes)
+{
+    std::unique_lock<std::mutex> hold(w->lock);
+    if (w->maxQueued)
+        w->changed.wait(hold, [w] { return w->queued <= w->maxQueued || w->failed; });
+    if (w->failed)
+        return 0;
+    std::vector<uint8_t> buffer;
+    if (!w->spare.empty()) {
+        buffer = std::move(w->spare.back());
+        w->spare.pop_back();
+    }
+    buffer.assign((const uint8_t*)data, (const uint8_t*)data + bytes);
+    w->queue.push_back(std::move(buffer));
+    w->queued += bytes;
+    w->changed.notify_all();
+    return 1;
+}
+
+int pipeWriterClose(PipeWriter* w)
+{
+    {
+        std::lock_guard<std::mutex> hold(w->lock);
+        w->closing = true;
+        w->changed.notify_all();
+    }
+    w->thread.join();
+    close(w->fd);
+    int ok = !w->failed;
+    delete w;
+    return ok;
+}

@@ -1,0 +1,57 @@
+// Shared by the capture tests: running the capture tool, and reading back
+// the PNG frames and the WAV file it writes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ToolRun {
+    int status = -1; // exit status, or 128 + signal
+    std::string err; // everything on standard error
+};
+
+struct ToolSetup {
+    std::string cwd;  // working directory; empty: a fresh one holding song.mptm
+    std::string path; // PATH for the tool; empty: inherited
+};
+
+// Runs glimmerfall-capture with args and waits for it.
+ToolRun runCapture(const std::vector<std::string>& args, const ToolSetup& setup = ToolSetup());
+
+// The tool's binary, and whether a display is there for its window.
+std::string captureTool(void);
+bool haveDisplay(void);
+
+// A fresh empty folder under the build tree, named after the test.
+std::string captureScratch(const std::string& name);
+
+// A folder holding a copy of assets/song.mptm, made once per process.
+std::string folderWithSong(void);
+
+// A PNG read back as 8-bit RGB, rows top first; width 0 when it cannot be
+// decoded.
+struct Rgb {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+    const uint8_t* at(int x, int yFromTop) const { return pixels.data() + ((size_t)yFromTop * width + x) * 3; }
+};
+Rgb readPng(const std::string& path);
+
+// A 16-bit stereo WAV read back. ok only when the RIFF and data sizes agree
+// with each other and with the file's length.
+struct Wav {
+    bool ok = false;
+    int channels = 0;
+    int rate = 0;
+    int bits = 0;
+    std::vector<int16_t> interleaved;
+};
+Wav readWav(const std::string& path);
+
+// The module at path rendered the player's way with 16-bit dithering off.
+std::vector<int16_t> renderUndithered(const std::string& path);
+
+// Every regular file in folder, sorted by name.
+std::vector<std::string> filesIn(const std::string& folder);
