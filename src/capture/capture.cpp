@@ -83,10 +83,10 @@ static int keepSamples(void* ctx, const int16_t* interleaved, size_t frames)
         fail(c, "cannot write " + c->folder + "audio.wav: " + strerror(c->wav.error));
         return 0;
     }
-    if (c->hasVideo && !videoSound(&c->video, interleaved, frames)) {
+    // Without the encoder the capture stops, but the WAV still gets the
+    // sound of every frame already written.
+    if (c->hasVideo && !videoSound(&c->video, interleaved, frames))
         fail(c, "ffmpeg stopped taking sound");
-        return 0;
-    }
     return 1;
 }
 
@@ -312,8 +312,9 @@ int captureMain(int argc, char** argv)
     showProgress(&c, true);
     double seconds = secondsSince(c.began);
 
-    // The sound runs to the end of the last frame written.
-    if (c.lastWritten >= 0 && !c.failed)
+    // The sound runs to the end of the last frame written, whatever stopped
+    // the capture.
+    if (c.lastWritten >= 0)
         soundtrackFinish(&sound, frameSample(c.lastWritten + 1, options.fps));
     soundtrackFree(&sound);
     if (!wavClose(&c.wav))

@@ -1,0 +1,485 @@
+// The capture tool run as a person runs it: pictures at exact times, its
+// soundtrack, byte-identical repeats, and how it fails.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/capture_support.h"
+#include "support/music_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#define NEED_DISPLAY()                                                                                              \
+    do {                                                                                                            \
+        if (!haveDisplay())                                                                                         \
+            GTEST_SKIP() << "no display for the capture's window";                                                  \
+    } while (0)
+
+std::string at(int64_t frame, int fps)
+{
+    char text[40];
+    snprintf(text, sizeof text, "%.17g", (double)frame / fps);
+    return text;
+}
+
+std::string frameFile(const std::string& folder, int64_t number)
+{
+    char name[40];
+    snprintf(name, sizeof name, "/frame-%06lld.png", (long long)number);
+    return folder + name;
+}
+
+int lineCount(const std::string& text)
+{
+    int lines = 0;
+    for (char c : text)
+        lines += c == '\n';
+    return lines;
+}
+
+struct Span {
+    int lo = 1 << 30;
+    int hi = -1;
+};
+
+// Top-first rows and columns in [x0, x1) x [y0, y1) holding any channel at or
+// above threshold.
+void inkBox(const Rgb& image, int x0, int y0, int x1, int y1, int threshold, Span* rows, Span* cols)
+{
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++) {
+            const uint8_t* p = image.at(x, y);
+            if (p[0] >= threshold || p[1] >= threshold || p[2] >= threshold) {
+                rows->lo = std::min(rows->lo, y);
+                rows->hi = std::max(rows->hi, y);
+                cols->lo = std::min(cols->lo, x);
+                cols->hi = std::max(cols->hi, x);
+            }
+        }
+}
+
+int largestByte(const Rgb& image, int x0, int y0, int x1, int y1)
+{
+    int largest = 0;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+            for (int c = 0; c < 3; c++)
+                largest = std::max(largest, (int)image.at(x, y)[c]);
+    return largest;
+}
+
+// How many pixels differ from grey level g in any channel.
+long offGrey(const Rgb& image, int g)
+{
+    long off = 0;
+    for (size_t i = 0; i < image.pixels.size(); i += 3)
+        off += image.pixels[i] != g || image.pixels[i + 1] != g || image.pixels[i + 2] != g;
+    return off;
+}
+
+// ---------------------------------------------------------------------------
+// Pictures at exact times
+// ---------------------------------------------------------------------------
+struct GreyCase {
+    int64_t frame;
+    int grey;
+    const char* what;
+};
+
+// Frame n is drawn at n / fps exactly, and the switch frame after the intro
+// is stepped as the demo steps it.
+TEST(CaptureTool, IntroFlashAndSwitchFrameAtExactTimes)
+{
+    NEED_DISPLAY();
+    const GreyCase cases[] = {
+        {253, 127, "25.3 s: the flash at half strength"},
+        {254, 254, "25.4 s: the intro's last frame, flash just below 1"},
+        {255, 0, "25.5 s: the switch frame shows the cleared screen"},
+    };
+    std::string out = captureScratch("intro-flash");
+    ToolRun run = runCapture({"--out", out, "--fps", "10", "--at", "25.3", "--at", "25.4", "--at", "25.5"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const GreyCase& c : cases) {
+        Rgb image = readPng(frameFile(out, c.frame));
+        ASSERT_EQ(image.width, 1920) << c.what;
+        ASSERT_EQ(image.height, 1080) << c.what;
+        EXPECT_EQ(offGrey(image, c.grey), 0) << c.what << ": pixels not grey " << c.grey;
+    }
+    EXPECT_EQ(filesIn(out).size(), 4u) << "three frames and audio.wav";
+}
+
+// The first greetings line is centred at 95.25 + sin(t) percent of the height
+// (rows from the top: (100 - that) / 100 * 1080), 15 rows tall, and spans
+// 117 pixels about x = 960 - 1.5.
+TEST(CaptureTool, FirstGreetingsLineAtItsRestingHeightAndSwingingUp)
+{
+    NEED_DISPLAY();
+    const int fps = 60;
+    const int64_t frames[] = {0, 95};
+    std::string out = captureScratch("greets-line");
+    ToolRun run = runCapture({"--out", out, "--effects", "greets", "--at", at(0, fps), "--at", at(95, fps)});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    Span rowsAt[2];
+    for (int i = 0; i < 2; i++) {
+        Rgb image = readPng(frameFile(out, frames[i]));
+        ASSERT_EQ(image.width, 1920);
+        float t = (float)((double)frames[i] / fps);
+        double centre = (100 - (95.25 + std::sin((double)t))) / 100 * 1080;
+        // Only the first line reaches this band: the second rests 51 rows
+        // lower.
+        Span rows, cols;
+        inkBox(image, 0, 0, 1920, 75, 128, &rows, &cols);
+        ASSERT_GE(rows.hi, 0) << "no ink for the first line at frame " << frames[i];
+        EXPECT_GE(rows.lo, centre - 7.5 - 0.5) << "frame " << frames[i];
+        EXPECT_LE(rows.hi, centre + 7.5 + 0.5) << "frame " << frames[i];
+        // The text is 15 rows of glyph cells; its ink fills most of them.
+        EXPECT_GE(rows.hi - rows.lo, 8) << "frame " << frames[i];
+        EXPECT_GE(cols.lo, 901) << "frame " << frames[i];
+        EXPECT_LE(cols.hi, 1019) << "frame " << frames[i];
+        rowsAt[i] = rows;
+    }
+    // Resting height, then a quarter turn later one unit (10.8 rows) higher.
+    double rise = std::sin((double)(float)(95.0 / fps)) * 10.8;
+    EXPECT_NEAR(rowsAt[0].lo - rowsAt[1].lo, rise, 1.0);
+    EXPECT_NEAR(rowsAt[0].hi - rowsAt[1].hi, rise, 1.0);
+}
+
+// Within 19.8 s < t < 20 s the blackout pixel meets the image's destination
+// alpha and the whole window turns black; a moment before, the scene shows.
+TEST(CaptureTool, SpotlightBlackoutFrameIsBlack)
+{
+    NEED_DISPLAY();
+    std::string out = captureScratch("spotlight-blackout");
+    ToolRun run = runCapture({"--out", out, "--effects", "inthespotlight", "--fps", "10", "--at", "19.7", "--at", "19.9"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Rgb before = readPng(frameFile(out, 197));
+    Rgb blackout = readPng(frameFile(out, 199));
+    ASSERT_EQ(before.width, 1920);
+    ASSERT_EQ(blackout.width, 1920);
+    EXPECT_EQ(offGrey(blackout, 0), 0);
+    EXPECT_GT(offGrey(before, 0), 1920 * 1080 / 10) << "the floor and the ball should show at 19.7 s";
+    EXPECT_NE(run.err.find("made 200 frames"), std::string::npos) << run.err;
+}
+
+// A cue raises fall in the frame right after the chunk it sits in has ended;
+// the fade step then halves cmul frame by frame, and the title's grey level
+// (cmul * 255, truncated) follows it.
+TEST(CaptureTool, TitleDimsOnTheFramesAfterACueChunk)
+{
+    NEED_DISPLAY();
+    Reference reference = renderReference(readFile(songPath()));
+    ASSERT_TRUE(reference.loaded);
+    const int fps = 20;
+    const int greys[] = {255, 127, 63, 31, 15, 131}; // frames n0 - 1 .. n0 + 4
+    const Position cues[] = {{1, 0}, {1, 12}};
+
+    std::vector<std::string> args = {"--fps", std::to_string(fps)};
+    std::vector<int64_t> firstFrames;
+    for (Position cue : cues) {
+        int chunk = firstChunkAt(reference, cue);
+        ASSERT_GE(chunk, 0);
+        int64_t end = (int64_t)(chunk + 1) * 2000;
+        int64_t n0 = (end * fps + 47999) / 48000;
+        // Past second 7 of the intro the title is at full strength.
+        ASSERT_GE(n0 - 1, 7 * fps);
+        firstFrames.push_back(n0);
+        for (int64_t n = n0 - 1; n <= n0 + 4; n++) {
+            args.push_back("--at");
+            args.push_back(at(n, fps));
+        }
+    }
+    std::string out = captureScratch("title-dims");
+    args.insert(args.begin(), {"--out", out});
+    ToolRun run = runCapture(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    for (size_t i = 0; i < firstFrames.size(); i++)
+        for (int k = 0; k < 6; k++) {
+            int64_t n = firstFrames[i] - 1 + k;
+            Rgb image = readPng(frameFile(out, n));
+            ASSERT_EQ(image.width, 1920) << "frame " << n;
+            // Inside the title's quad (x 36-78 %, y 69-81 % from the bottom).
+            EXPECT_EQ(largestByte(image, 720, 220, 1470, 320), greys[k])
+                << "cue " << cues[i].pattern << ":" << cues[i].row << ", frame " << n;
+        }
+}
+
+// ---------------------------------------------------------------------------
+// Repeats and sound
+// ---------------------------------------------------------------------------
+struct RangeCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+TEST(CaptureTool, SameCommandSameBytes)
+{
+    NEED_DISPLAY();
+    const RangeCase cases[] = {
+        {"intro title and stars", {"--fps", "30", "--from", "7", "--to", "7.2"}},
+        {"spotlight", {"--effects", "inthespotlight", "--fps", "10", "--from", "0.5", "--to", "0.8"}},
+    };
+    for (const RangeCase& c : cases) {
+        std::vector<std::vector<uint8_t>> first;
+        std::vector<std::string> names[2];
+        for (int round = 0; round < 2; round++) {
+            std::string out = captureScratch(std::string("same-bytes-") + std::to_string(round));
+            std::vector<std::string> args = {"--out", out};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            ToolRun run = runCapture(args);
+            ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
+            names[round] = filesIn(out);
+            for (size_t i = 0; i < names[round].size(); i++) {
+                std::vector<uint8_t> bytes = readFile(out + "/" + names[round][i]);
+                if (round == 0) {
+                    first.push_back(bytes);
+                } else if (i < first.size()) {
+                    EXPECT_TRUE(bytes == first[i]) << c.name << ": " << names[round][i] << " differs";
+                }
+            }
+        }
+        EXPECT_EQ(names[0], names[1]) << c.name;
+        EXPECT_GE(names[0].size(), 4u) << c.name;
+    }
+}
+
+struct SoundCase {
+    const char* name;
+    std::vector<std::string> args;
+    int64_t from; // first sample
+    int64_t end;  // one past the last; -1: the module's end
+};
+
+// audio.wav holds the module's own sound for the frames written: from the
+// first one's time to the end of the last one, or to the module's end.
+TEST(CaptureTool, SoundtrackIsTheModuleForTheFramesWritten)
+{
+    NEED_DISPLAY();
+    std::vector<int16_t> module = renderUndithered(songPath());
+    ASSERT_FALSE(module.empty());
+    const int64_t moduleFrames = (int64_t)module.size() / 2;
+    const SoundCase cases[] = {
+        {"first two seconds", {"--fps", "10", "--to", "2"}, 0, 21 * 4800},
+        {"from 5 s to 6 s", {"--fps", "10", "--from", "5", "--to", "6"}, 50 * 4800, 61 * 4800},
+        // 45 frames: the whole queue at 1 fps outlasts the module's 42.1 s.
+        {"the whole queue", {"--fps", "1"}, 0, -1},
+    };
+    for (const SoundCase& c : cases) {
+        std::string out = captureScratch("sound");
+        std::vector<std::string> args = {"--out", out};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ToolRun run = runCapture(args);
+        ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
+        // Not a terminal: one summary line and no progress bar.
+        EXPECT_EQ(lineCount(run.err), 1) << c.name << ": " << run.err;
+        EXPECT_EQ(run.err.find('\r'), std::string::npos) << c.name;
+
+        Wav wav = readWav(out + "/audio.wav");
+        ASSERT_TRUE(wav.ok) << c.name;
+        EXPECT_EQ(wav.channels, 2);
+        EXPECT_EQ(wav.rate, 48000);
+        EXPECT_EQ(wav.bits, 16);
+        int64_t end = c.end < 0 ? moduleFrames : c.end;
+        ASSERT_LE(end, moduleFrames) << c.name;
+        ASSERT_EQ((int64_t)wav.interleaved.size(), (end - c.from) * 2) << c.name;
+        EXPECT_TRUE(std::equal(wav.interleaved.begin(), wav.interleaved.end(), module.begin() + c.from * 2))
+            << c.name;
+        int peak = 0;
+        for (int16_t s : wav.interleaved)
+            peak = std::max(peak, std::abs((int)s));
+        EXPECT_GT(peak, 1000) << c.name << ": silent";
+    }
+}
+
+TEST(CaptureTool, MissingSongGivesSilenceAndAWarningButThePictures)
+{
+    NEED_DISPLAY();
+    ToolSetup setup;
+    setup.cwd = captureScratch("no-song-cwd");
+    std::string out = captureScratch("no-song");
+    ToolRun run = runCapture({"--out", out, "--fps", "10", "--to", "1"}, setup);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("warning"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("song.mptm"), std::string::npos) << run.err;
+    EXPECT_EQ(filesIn(out).size(), 12u);
+    EXPECT_EQ(readPng(frameFile(out, 10)).width, 1920);
+    Wav wav = readWav(out + "/audio.wav");
+    ASSERT_TRUE(wav.ok);
+    EXPECT_EQ(wav.interleaved.size(), (size_t)11 * 4800 * 2);
+    EXPECT_EQ(std::count(wav.interleaved.begin(), wav.interleaved.end(), 0), (long)wav.interleaved.size());
+}
+
+// ---------------------------------------------------------------------------
+// Failures
+// ---------------------------------------------------------------------------
+struct ErrorCase {
+    const char* name;
+    std::vector<std::string> args; // after --out FOLDER
+    std::string out;               // empty: a fresh path that does not exist yet
+    int status;
+    const char* reason;
+    std::string path; // PATH for the tool, empty: inherited
+};
+
+TEST(CaptureTool, BadInputAndUnwritableOutputFailBeforeAnyFrame)
+{
+    NEED_DISPLAY();
+    std::string scratch = captureScratch("errors");
+    writeFile(scratch + "/a-file", {1});
+    const ErrorCase cases[] = {
+        {"unknown effect", {"--effects", "starter,nosuch"}, "", 2, "no effect is named 'nosuch'", ""},
+        {"malformed fps", {"--fps", "6o"}, "", 2, "not a whole number", ""},
+        {"negative time", {"--from", "-1"}, "", 2, "negative", ""},
+        {"--from after --to", {"--from", "5", "--to", "2"}, "", 2, "lies after", ""},
+        {"--at past the queue", {"--at", "42"}, "", 2, "no frame lies at or after", ""},
+        {"no ffmpeg", {"--video", scratch + "/v.mp4"}, "", 2, "needs ffmpeg", "/nonexistent"},
+        {"folder under a file", {"--fps", "10"}, scratch + "/a-file/frames", 1, "cannot create", ""},
+        {"folder not writable", {"--fps", "10"}, "/proc", 1, "cannot write /proc/audio.wav", ""},
+    };
+    for (const ErrorCase& c : cases) {
+        std::string out = c.out.empty() ? scratch + "/out" : c.out;
+        std::vector<std::string> args = {"--out", out};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ToolSetup setup;
+        setup.path = c.path;
+        ToolRun run = runCapture(args, setup);
+        EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << c.name << ": " << run.err;
+        EXPECT_EQ(run.err.find("wrote"), std::string::npos) << c.name << ": " << run.err;
+        if (c.out.empty()) {
+            EXPECT_FALSE(fs::exists(out)) << c.name << ": the folder was made before the input was checked";
+        }
+    }
+    // The missing encoder is one line.
+    ToolSetup noFfmpeg;
+    noFfmpeg.path = "/nonexistent";
+    EXPECT_EQ(lineCount(runCapture({"--out", scratch + "/out", "--video", "v.mp4"}, noFfmpeg).err), 1);
+}
+
+// A frame that cannot be written stops the capture: only whole frames are
+// counted, and the sound matches them.
+TEST(CaptureTool, FailedFrameWriteIsNotClaimed)
+{
+    NEED_DISPLAY();
+    std::string out = captureScratch("full-disk");
+    fs::create_symlink("/dev/full", out + "/frame-000001.png");
+    ToolRun run = runCapture({"--out", out, "--fps", "10", "--to", "1"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("cannot write " + out + "/frame-000001.png"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("wrote 1 frame "), std::string::npos) << run.err;
+    EXPECT_EQ(filesIn(out), (std::vector<std::string>{"audio.wav", "frame-000000.png"}));
+    EXPECT_EQ(readPng(frameFile(out, 0)).width, 1920);
+    Wav wav = readWav(out + "/audio.wav");
+    ASSERT_TRUE(wav.ok);
+    EXPECT_EQ(wav.interleaved.size(), (size_t)4800 * 2);
+}
+
+TEST(CaptureTool, CtrlCStopsAfterTheFrameInHandWithWholeFiles)
+{
+    NEED_DISPLAY();
+    std::string out = captureScratch("interrupt");
+    std::string cwd = folderWithSong();
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0)
+            _exit(126);
+        freopen("/dev/null", "w", stdout);
+        freopen((out + "/../interrupt.err").c_str(), "w", stderr);
+        execl(captureTool().c_str(), captureTool().c_str(), "--out", out.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // Interrupt once a few frames are out, as a person at the terminal would.
+    for (int i = 0; i < 600 && !fs::exists(frameFile(out, 3)); i++)
+        usleep(50000);
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+
+    std::vector<std::string> names = filesIn(out);
+    ASSERT_GE(names.size(), 5u);
+    ASSERT_EQ(names[0], "audio.wav");
+    names.erase(names.begin());
+    size_t frames = names.size();
+    ASSERT_LT(frames, 2517u) << "ran to the end instead of stopping";
+    for (size_t i = 0; i < frames; i++) {
+        EXPECT_EQ(out + "/" + names[i], frameFile(out, (int64_t)i));
+        EXPECT_EQ(readPng(frameFile(out, (int64_t)i)).width, 1920) << names[i] << " is not whole";
+    }
+    Wav wav = readWav(out + "/audio.wav");
+    ASSERT_TRUE(wav.ok);
+    EXPECT_EQ(wav.interleaved.size(), frames * 800 * 2);
+    std::vector<uint8_t> err = readFile(out + "/../interrupt.err");
+    std::string text(err.begin(), err.end());
+    EXPECT_NE(text.find("interrupted: wrote " + std::to_string(frames) + " frames"), std::string::npos) << text;
+}
+
+// ---------------------------------------------------------------------------
+// Video
+// ---------------------------------------------------------------------------
+std::string commandOutput(const std::string& command)
+{
+    std::string text;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return text;
+    char block[4096];
+    size_t got;
+    while ((got = fread(block, 1, sizeof block, pipe)) > 0)
+        text.append(block, got);
+    pclose(pipe);
+    return text;
+}
+
+TEST(CaptureTool, VideoHoldsTheFramesUprightAndTheSound)
+{
+    NEED_DISPLAY();
+    if (system("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") != 0)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    std::string out = captureScratch("video");
+    std::string video = out + "/demo.mp4";
+    ToolRun run = runCapture({"--out", out, "--fps", "10", "--from", "7", "--to", "8", "--video", video});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    std::string streams = commandOutput("ffprobe -v error -show_entries "
+                                        "stream=codec_type,codec_name,width,height,nb_frames,sample_rate,channels "
+                                        "-of default=nw=1 '" +
+                                        video + "'");
+    for (const char* line : {"codec_name=h264", "width=1920", "height=1080", "nb_frames=11", "codec_name=aac",
+                             "sample_rate=48000", "channels=2"})
+        EXPECT_NE(streams.find(std::string(line) + "\n"), std::string::npos) << line << " in\n" << streams;
+
+    // The first picture of the video against the first PNG: alike, not
+    // upside down.
+    std::string decoded = out + "/decoded.png";
+    ASSERT_EQ(system(("ffmpeg -v error -y -i '" + video + "' -frames:v 1 '" + decoded + "'").c_str()), 0);
+    Rgb fromVideo = readPng(decoded);
+    Rgb fromPng = readPng(frameFile(out, 0));
+    ASSERT_EQ(fromVideo.width, 1920);
+    ASSERT_EQ(fromVideo.height, 1080);
+    double upright = 0;
+    double flipped = 0;
+    for (int y = 0; y < 1080; y += 2)
+        for (int x = 0; x < 1920; x += 2)
+            for (int c = 0; c < 3; c++) {
+                upright += std::abs(fromVideo.at(x, y)[c] - fromPng.at(x, y)[c]);
+                flipped += std::abs(fromVideo.at(x, y)[c] - fromPng.at(x, 1079 - y)[c]);
+            }
+    EXPECT_LT(upright * 3, flipped);
+}
+
+} // namespace
