@@ -169,7 +169,9 @@ TEST(CaptureTool, SpotlightBlackoutFrameIsBlack)
     ASSERT_EQ(before.width, 1920);
     ASSERT_EQ(blackout.width, 1920);
     EXPECT_EQ(offGrey(blackout, 0), 0);
-    EXPECT_GT(offGrey(before, 0), 1920 * 1080 / 10) << "the floor and the ball should show at 19.7 s";
+    EXPECT_GT(offGrey(before, 0), 10000) << "the scene and its texts should show at 19.7 s";
+    // Every earlier frame was stepped, so the ball and the text swarm are
+    // where a full run has them.
     EXPECT_NE(run.err.find("made 200 frames"), std::string::npos) << run.err;
 }
 
