@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, and nothing that is already there.
 #   scripts/deps.sh run    what building and running the demo needs
+#   scripts/deps.sh video  that plus the encoder for captures to MP4
 #   scripts/deps.sh test   that plus what the tests, benchmarks and tools need
 set -euo pipefail
 
@@ -9,6 +10,10 @@ run_packages=(
   libglfw3-dev libglew-dev freeglut3-dev libglu1-mesa-dev libgl-dev libglm-dev
   libopenmpt-dev portaudio19-dev libpng-dev
   libgl1-mesa-dri xvfb xauth
+)
+video_packages=(
+  "${run_packages[@]}"
+  ffmpeg
 )
 test_packages=(
   "${run_packages[@]}"
@@ -20,8 +25,9 @@ test_packages=(
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
+  video) wanted=("${video_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  *) echo "usage: $0 run|video|test" >&2; exit 2 ;;
 esac
 
 missing=()
