@@ -482,6 +482,12 @@ TEST(CaptureTool, VideoHoldsTheFramesUprightAndTheSound)
                 flipped += std::abs(fromVideo.at(x, y)[c] - fromPng.at(x, 1079 - y)[c]);
             }
     EXPECT_LT(upright * 3, flipped);
+
+    // An encoder that cannot write its file stops the capture with a failure.
+    std::string failing = captureScratch("video-unwritable");
+    run = runCapture({"--out", failing, "--fps", "10", "--to", "3", "--video", "/nonexistent/demo.mp4"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("glimmerfall-capture: ffmpeg "), std::string::npos) << run.err;
 }
 
 } // namespace
