@@ -348,6 +348,7 @@ TEST(CaptureTool, BadInputAndUnwritableOutputFailBeforeAnyFrame)
         {"--at past the queue", {"--at", "42"}, "", 2, "no frame lies at or after", ""},
         {"no ffmpeg", {"--video", scratch + "/v.mp4"}, "", 2, "needs ffmpeg", "/nonexistent"},
         {"folder under a file", {"--fps", "10"}, scratch + "/a-file/frames", 1, "cannot create", ""},
+        {"a file in the folder's place", {"--fps", "10"}, scratch + "/a-file", 1, "Not a directory", ""},
         {"folder not writable", {"--fps", "10"}, "/proc", 1, "cannot write /proc/audio.wav", ""},
     };
     for (const ErrorCase& c : cases) {

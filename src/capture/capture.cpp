@@ -184,7 +184,7 @@ static void capturePoll(void*)
     glfwPollEvents();
 }
 
-static const FrameLoopIO captureIO_template = {
+static const FrameLoopIO captureIOCalls = {
     nullptr, captureShouldClose, captureClock, captureClear, captureEscape, captureReportError, captureSwap,
     capturePoll,
 };
@@ -205,8 +205,12 @@ static int makeFolder(const std::string& path, std::string* why)
             break;
     }
     struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        *why = "cannot create " + path + ": " + strerror(errno ? errno : ENOTDIR);
+    if (stat(path.c_str(), &info) != 0) {
+        *why = "cannot create " + path + ": " + strerror(errno);
+        return 0;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        *why = "cannot create " + path + ": " + strerror(ENOTDIR);
         return 0;
     }
     return 1;
@@ -273,7 +277,7 @@ int captureMain(int argc, char** argv)
     c.sound = &sound;
 
     installInterruptHandlers();
-    FrameLoopIO io = captureIO_template;
+    FrameLoopIO io = captureIOCalls;
     io.ctx = &c;
     vector queue;
     uint8_t* fb = nullptr;
