@@ -1,6 +1,7 @@
 #include "libfont.h"
 
 #include <GL/glew.h>
+#include <GL/glu.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +85,15 @@ void drawTextQuad(Texture t, int filter)
 
     glDeleteTextures(1, &name);
     glDisable(GL_TEXTURE_2D);
+}
+
+void overlayProjection(void)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(0, 100, 0, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
 }
 
 void drawtexture(uint8_t* fb, uint16_t xfb, uint16_t yfb, uint16_t offsetx, uint16_t offsety, Texture t)

@@ -38,6 +38,11 @@ TextQuad textQuadCorners(Texture t, size_t xscr, size_t yscr);
 // depth state alone. A texture of width 0 draws nothing.
 void drawTextQuad(Texture t, int filter);
 
+// The overlay space every effect draws its text in: orthographic 0-100 in x
+// and y over the whole window, with the model-view matrix left at identity
+// and current.
+void overlayProjection(void);
+
 // Blends t into the RGB framebuffer fb of xfb x yfb pixels with t's
 // lower-left texel at (offsetx, offsety). A texel's alpha is the weight of
 // the pixel already there: 0 replaces it, 255 keeps it. Texels that fall

@@ -7,6 +7,7 @@
 
 #include <omp.h>
 
+#include "effects/raytraced.h"
 #include "raytrace/dacrt.h"
 #include "raytrace/intersect.h"
 
@@ -19,23 +20,10 @@ double now()
 
 } // namespace
 
+// The same rays the effects trace.
 Ray primaryRay(const Frame& f, size_t x, float yf)
 {
-    float xf = (float)x * (1.0f / (float)f.width) - 0.5f;
-    vec3 offset = vec_add(vec_mul(f.cam.up, vec_dup(0.625f * yf)), vec_mul(f.right, vec_dup(xf)));
-    vec3 direction = vec_norm(vec_add(offset, f.cam.lookat));
-    Ray r;
-    r.origin = f.cam.center;
-    r.direction = direction;
-    r.inv_dir = vec_make(1.0f / direction.x, 1.0f / direction.y, 1.0f / direction.z);
-    r.normal = vec_make(0, 0, 0);
-    r.bounces = 0;
-    r.id = x;
-    r.t = INFINITY;
-    r.m = Material{0, 0, nullptr};
-    r.u = 0;
-    r.v = 0;
-    return r;
+    return primaryRay(&f.cam, f.right, x, f.width, yf);
 }
 
 float rowOffset(const Frame& f, size_t y)

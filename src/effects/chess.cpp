@@ -11,6 +11,7 @@
 
 #include "effects/raytraced.h"
 #include "effects/rtdisplay.h"
+#include "libfont.h"
 #include "main2.h"
 
 SceneAOS chess = {nullptr, nullptr, 0, 0};
@@ -140,11 +141,7 @@ void chessf(float time, uint8_t* fb)
     // The spotlight leaves one-minus-destination-alpha blending on; over the
     // opaque image it would blank every letter of the overlay.
     glDisable(GL_BLEND);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluOrtho2D(0, 100, 0, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    overlayProjection();
 
     // Re-centring the cursor every call makes its position the movement
     // since the previous call.

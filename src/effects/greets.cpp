@@ -29,15 +29,6 @@ const char* const creditLines[4] = {
     "bye now :>",
 };
 
-void overlayProjection()
-{
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluOrtho2D(0, 100, 0, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
-
 Texture textLine(const char* text)
 {
     Texture t;

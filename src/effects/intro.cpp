@@ -97,11 +97,7 @@ void starterf(float time, uint8_t*)
     drawStars();
 
     glColor3f(1, 1, 1);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluOrtho2D(0, 100, 0, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    overlayProjection();
 
     const float fade[4] = {
         clip(time, 0, 0.8f),

@@ -134,11 +134,7 @@ void spotlightf(float time, uint8_t* fb)
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE_MINUS_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA);
 
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluOrtho2D(0, 100, 0, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    overlayProjection();
 
     Sphere* b = &sceneaos.spheres[0];
     b->origin.y = ballStep(time, b->origin.y, &velocity, &lastdiff);

@@ -3,6 +3,8 @@
 #include <GL/glew.h>
 #include <GL/glu.h>
 
+#include "libfont.h"
+
 Star newfield[1000];
 
 void initGridField(void)
@@ -34,11 +36,7 @@ void starfield3df(float, uint8_t*)
     }
 
     glColor3f(1, 1, 1);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluOrtho2D(0, 100, 0, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    overlayProjection();
 }
 
 void plasmaf(float, uint8_t*)
