@@ -4,6 +4,7 @@ source_dir=$1
 binary_dir=$2
 demo="$binary_dir/glimmerfall"
 with_xvfb="$source_dir/scripts/with-xvfb.sh"
+escape_after="$source_dir/tests/e2e/support/escape_after.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Run from a folder that holds the music, as the README's run command does.

@@ -12,25 +12,9 @@ pcm.!default {
 }
 pcm.discard { type null }
 CONF
-cat >run.sh <<'INNER'
-ALSA_CONFIG_PATH="$PWD/asound.conf" "$1" >stdout.txt 2>stderr.txt &
-pid=$!
-for _ in $(seq 100); do
-  xdotool search --name '^hi$' >/dev/null 2>&1 && break
-  sleep 0.1
-done
 # The player outruns a device that never blocks: the song is written in well
-# under a second.
-sleep 3
-xdotool key Escape
-for _ in $(seq 100); do
-  kill -0 $pid 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 $pid 2>/dev/null && { kill $pid; echo "still running after Escape"; exit 1; }
-wait $pid
-INNER
-"$with_xvfb" timeout 60 bash run.sh "$demo"
+# under the 3 s before Escape.
+"$with_xvfb" timeout 60 bash "$escape_after" 3 env ALSA_CONFIG_PATH="$work/asound.conf" "$demo"
 status=$?
 echo "exit status $status"
 [ $status -eq 255 ] || { cat stderr.txt >&2; fail "exit status $status, want 255"; }
