@@ -244,7 +244,7 @@ TEST_F(SpotlightImage, RaysRecordTheNearestPrimitive)
     for (const PixelCase& c : spotlightPixels) {
         SCOPED_TRACE(c.what);
         Expected e = spotlightExpectation(c.x, c.y);
-        traceRow(&j, (size_t)c.y, rays.data());
+        traceRowReference(&j, (size_t)c.y, rays.data());
         const Ray* r = rayWithId(rays, (size_t)c.x);
         ASSERT_NE(r, nullptr);
         if (e.hit == MISS) {
@@ -306,14 +306,14 @@ TEST(Underside, BlackOneSidedAndLitTwoSided)
     const uint8_t* line = &out[row * xres * 3];
 
     j.shading = SHADE_ONE_SIDED;
-    traceRow(&j, row, rays.data());
+    traceRowReference(&j, row, rays.data());
     for (const Ray& r : rays)
         ASSERT_EQ(r.m.eval, &checker) << "column " << r.id << " should see the floor";
     for (size_t i = 0; i < xres * 3; i++)
         ASSERT_EQ(line[i], 0) << "byte " << i;
 
     j.shading = SHADE_TWO_SIDED;
-    traceRow(&j, row, rays.data());
+    traceRowReference(&j, row, rays.data());
     int lit = 0;
     for (int x : columns) {
         SCOPED_TRACE(x);

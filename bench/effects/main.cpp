@@ -1,11 +1,9 @@
 // Frame costs of the ray-traced effects at xres x yres on 1 and 2 threads,
-// phase by phase: rays and traversal, shading and gamma, the text overlay,
-// the pixel transfer to the window, and the whole effect call. Needs a
-// display: scripts/with-xvfb.sh --force build/bench/effects/bench_effects
-//
-// The first two phases are told apart by tracing each image twice: once
-// with the rows' ray generation and traversal alone, and once through the
-// effect's own tracing, whose extra time is the shading and the gamma step.
+// phase by phase: the image (ray generation, traversal, shading and gamma)
+// by the reference row tracing and by the one the effects run, the text
+// overlay, the pixel transfer to the window, and the whole effect call.
+// Then the image alone on every vector instruction set the processor has.
+// Needs a display: scripts/with-xvfb.sh --force build/bench/effects/bench_effects
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <GLFW/glfw3.h>
@@ -21,35 +19,12 @@
 #include "effects/rtdisplay.h"
 #include "effects/spotlight.h"
 #include "main2.h"
-#include "raytrace/dacrt.h"
+#include "raytrace/simd_path.h"
 
 namespace {
 
 const int warmup = 2;
 const int frames = 15;
-
-// The rows of traceImage up to the traversal, without shading or writing.
-void raysAndTraversal(const RowTracing* job)
-{
-#pragma omp parallel
-    {
-        Ray* rays = (Ray*)malloc(job->width * sizeof(Ray));
-#pragma omp for schedule(static)
-        for (size_t y = 0; y < job->height; y++) {
-            SceneAOS scene = copySceneAOS(*job->scene);
-            float yf = (float)y / (float)job->height - 0.5f;
-            for (size_t x = 0; x < job->width; x++)
-                rays[x] = primaryRay(&job->camera, job->right, x, job->width, yf);
-            DACRTPartition row = {0, 0, (int)job->width, 0, (int)scene.numtris, 0, (int)scene.numspheres,
-                                  job->bounds};
-            Camera cam = job->camera;
-            DACRTWorkingNoEarlyTermAOS(&row, rays, &scene, &cam, 0);
-            free(scene.tris);
-            free(scene.spheres);
-        }
-        free(rays);
-    }
-}
 
 // Median milliseconds of `frames` calls of f after `warmup` unmeasured ones;
 // the median shrugs off the odd frame that another process slowed down.
@@ -69,12 +44,12 @@ double medianMs(F f)
 }
 
 struct Figures {
-    double rays, traced, text, display, call;
+    double reference, traced, text, display, call;
 };
 
 void print(const char* effect, int threads, Figures f)
 {
-    printf("%-10s %7d %14.1f %13.1f %7.2f %9.2f %11.1f %6.2f\n", effect, threads, f.rays, f.traced - f.rays,
+    printf("%-10s %7d %15.2f %11.2f %7.2f %9.2f %11.1f %6.2f\n", effect, threads, f.reference, f.traced,
            f.text, f.display, f.call, 1000 / f.call);
 }
 
@@ -99,7 +74,7 @@ Figures spotlightFigures(float time, uint8_t* fb)
     holdBall(time);
     RowTracing job = {&sceneaos, spotlightCamera(time), spotlightRight(), AABBFromSceneAOS(&sceneaos),
                       SHADE_ONE_SIDED, fb, xres, yres};
-    f.rays = medianMs([&] { raysAndTraversal(&job); });
+    f.reference = medianMs([&] { traceImageReference(&job); });
     f.traced = medianMs([&] { traceSpotlight(time, fb); });
     f.text = medianMs([&] {
         drawSpotlightTexts(time);
@@ -125,7 +100,7 @@ Figures chessFigures(uint8_t* fb)
     camera.lookat = view.lookat;
     camera.up = view.up;
     RowTracing job = {&chess, camera, view.right, AABBFromSceneAOS(&chess), SHADE_TWO_SIDED, fb, xres, yres};
-    f.rays = medianMs([&] { raysAndTraversal(&job); });
+    f.reference = medianMs([&] { traceImageReference(&job); });
     f.traced = medianMs([&] { traceChess(view.right, fb); });
     f.text = medianMs([&] {
         drawVectorLines(view.right);
@@ -161,7 +136,8 @@ int main(int argc, char** argv)
     printf("ray-traced effects at %zux%zu, milliseconds per frame (median of %d after %d warm-up)\n", xres, yres,
            frames, warmup);
     printf("renderer: %s\n", (const char*)glGetString(GL_RENDERER));
-    printf("%-10s %7s %14s %13s %7s %9s %11s %6s\n", "effect", "threads", "rays+traversal", "shading+gamma",
+    printf("vector path: %s\n", simdPathName(simdPath()));
+    printf("%-10s %7s %15s %11s %7s %9s %11s %6s\n", "effect", "threads", "image reference", "image",
            "text", "display", "effect call", "fps");
     int threads = omp_get_max_threads();
     for (int n : {1, 2}) {
@@ -172,6 +148,22 @@ int main(int argc, char** argv)
         omp_set_num_threads(n);
         print("chess", n, chessFigures(fb.data()));
     }
+
+    // The spotlight image alone, by instruction set.
+    printf("\nspotlight image at 16 s (rays, traversal, shading, gamma), ms per frame\n");
+    printf("%-8s %7s %8s\n", "path", "threads", "image");
+    holdBall(spotlightTime);
+    SimdPath chosen = simdPath();
+    for (SimdPath p : {SIMD_SSE2, SIMD_AVX2, SIMD_AVX512}) {
+        if (!setSimdPath(p))
+            continue;
+        for (int n : {1, 2}) {
+            omp_set_num_threads(n);
+            printf("%-8s %7d %8.2f\n", simdPathName(p), n,
+                   medianMs([&] { traceSpotlight(spotlightTime, fb.data()); }));
+        }
+    }
+    setSimdPath(chosen);
     omp_set_num_threads(threads);
     return 0;
 }

@@ -3,8 +3,12 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
+#include "effects/pixel_kernels.h"
+#include "effects/shaders.h"
 #include "raytrace/dacrt.h"
+#include "raytrace/dacrt_batch.h"
 #include "raytrace/subdivision.h"
 
 Ray primaryRay(const Camera* cam, vec3 right, size_t x, size_t width, float yf)
@@ -48,7 +52,7 @@ uint8_t gammaByte(float c)
     return (uint8_t)(int)(fastPow((double)c, gamma) * 255);
 }
 
-void traceRow(const RowTracing* job, size_t y, Ray* rays)
+void traceRowReference(const RowTracing* job, size_t y, Ray* rays)
 {
     SceneAOS scene = copySceneAOS(*job->scene);
     float yf = (float)y / (float)job->height - 0.5f;
@@ -79,7 +83,7 @@ void traceRow(const RowTracing* job, size_t y, Ray* rays)
     free(scene.spheres);
 }
 
-void traceImage(const RowTracing* job)
+void traceImageReference(const RowTracing* job)
 {
 #pragma omp parallel
     {
@@ -87,7 +91,126 @@ void traceImage(const RowTracing* job)
         Ray* rays = (Ray*)malloc(job->width * sizeof(Ray));
 #pragma omp for schedule(static)
         for (size_t y = 0; y < job->height; y++)
-            traceRow(job, y, rays);
+            traceRowReference(job, y, rays);
         free(rays);
     }
+}
+
+namespace {
+
+// What every row of one image reads: the scene packed once for the batch
+// traversal, and per primitive key what shading needs.
+struct SharedRows {
+    PackedScene scene;
+    ShadeEntry* shades;
+    const PixelKernels* kernels;
+};
+
+ShaderKind kindOf(Shader eval)
+{
+    if (eval == checker)
+        return SHADER_CHECKER;
+    if (eval == red)
+        return SHADER_RED;
+    if (eval == blueish)
+        return SHADER_BLUEISH;
+    return SHADER_CALL;
+}
+
+SharedRows shareRows(const SceneAOS* s)
+{
+    SharedRows sh;
+    sh.scene.numtris = (int)s->numtris;
+    sh.scene.numspheres = (int)s->numspheres;
+    sh.scene.tris = (PackedTriangle*)malloc(s->numtris * sizeof(PackedTriangle));
+    sh.scene.spheres = (PackedSphere*)malloc(s->numspheres * sizeof(PackedSphere));
+    packSceneAOS(s, sh.scene.tris, sh.scene.spheres);
+    sh.shades = (ShadeEntry*)malloc((s->numtris + s->numspheres) * sizeof(ShadeEntry));
+    for (size_t i = 0; i < s->numtris; i++) {
+        ShadeEntry& e = sh.shades[i];
+        e.sphere = 0;
+        e.shader = kindOf(s->tris[i].m.eval);
+        for (int k = 0; k < 3; k++)
+            e.p[k] = s->tris[i].normal.xyz[k];
+        e.eval = s->tris[i].m.eval;
+    }
+    for (size_t j = 0; j < s->numspheres; j++) {
+        ShadeEntry& e = sh.shades[s->numtris + j];
+        e.sphere = 1;
+        e.shader = kindOf(s->spheres[j].m.eval);
+        for (int k = 0; k < 3; k++)
+            e.p[k] = s->spheres[j].origin.xyz[k];
+        e.eval = s->spheres[j].m.eval;
+    }
+    sh.kernels = pixelKernels(simdPath());
+    return sh;
+}
+
+void releaseRows(SharedRows* sh)
+{
+    free(sh->scene.tris);
+    free(sh->scene.spheres);
+    free(sh->shades);
+}
+
+// One thread's memory for all of its rows: the rays of a row and the row's
+// copy of the scene.
+struct RowScratch {
+    RayBatch rays;
+    PackedScene scene;
+};
+
+RowScratch takeScratch(const RowTracing* job, const SharedRows* sh)
+{
+    RowScratch s;
+    // Whole blocks of the widest vectors, as the ray generation writes them.
+    s.rays = allocRayBatch((job->width + 15) / 16 * 16);
+    s.scene = sh->scene;
+    s.scene.tris = (PackedTriangle*)malloc(sh->scene.numtris * sizeof(PackedTriangle));
+    s.scene.spheres = (PackedSphere*)malloc(sh->scene.numspheres * sizeof(PackedSphere));
+    return s;
+}
+
+void releaseScratch(RowScratch* s)
+{
+    freeRayBatch(&s->rays);
+    free(s->scene.tris);
+    free(s->scene.spheres);
+}
+
+void traceRow(const RowTracing* job, const SharedRows* sh, size_t y, RowScratch* s)
+{
+    memcpy(s->scene.tris, sh->scene.tris, sh->scene.numtris * sizeof(PackedTriangle));
+    memcpy(s->scene.spheres, sh->scene.spheres, sh->scene.numspheres * sizeof(PackedSphere));
+    float yf = (float)y / (float)job->height - 0.5f;
+    sh->kernels->generate(&job->camera, job->right, (int)job->width, yf, &s->rays);
+
+    DACRTPartition row;
+    row.bounds = job->bounds;
+    row.rayStart = 0;
+    row.rayEnd = (int)job->width;
+    row.triStart = 0;
+    row.triEnd = sh->scene.numtris;
+    row.sphereStart = 0;
+    row.sphereEnd = sh->scene.numspheres;
+    DACRTWorkingNoEarlyTermBatch(&row, &s->rays, &s->scene, 0);
+
+    sh->kernels->shade(&s->rays, (int)job->width, sh->shades, job->shading == SHADE_TWO_SIDED,
+                       job->fb + y * job->width * 3);
+}
+
+} // namespace
+
+void traceImage(const RowTracing* job)
+{
+    SharedRows sh = shareRows(job->scene);
+#pragma omp parallel
+    {
+        RowScratch s = takeScratch(job, &sh);
+#pragma omp for schedule(static)
+        for (size_t y = 0; y < job->height; y++)
+            traceRow(job, &sh, y, &s);
+        releaseScratch(&s);
+    }
+    releaseRows(&sh);
 }

@@ -2,11 +2,18 @@
 // width x height RGB image is traced against a scene and written each frame.
 //
 // One OpenMP parallel region per image, rows scheduled statically: each
-// thread takes one contiguous block of rows. For each row the thread copies the scene
-// (the traversal reorders primitives in place), builds one ray per pixel in
-// its own scratch, traces the row with DACRTWorkingNoEarlyTermAOS, shades
+// thread takes one contiguous block of rows. For each row the thread copies
+// the scene (the traversal reorders primitives in place), builds one ray per
+// pixel in its own scratch, traces the row with one DACRT traversal, shades
 // every ray and writes its pixel at the ray's id. The threads share the
 // scene, camera and bounds read-only and write disjoint rows; no locks.
+//
+// Two forms give the same bytes. The reference form does each step in the
+// plainest way: Ray records from primaryRay, DACRTWorkingNoEarlyTermAOS,
+// shadeRay and gammaByte per pixel. The form the effects run keeps the same
+// steps and their arithmetic but holds the row's rays as arrays
+// (DACRTWorkingNoEarlyTermBatch), computes several pixels per instruction,
+// fuses shading with the gamma step, and does no heap work per row.
 //
 // The image: rows of width * 3 bytes (red, green, blue) packed back to back,
 // row 0 first (the bottom of the screen).
@@ -52,9 +59,13 @@ vec3 shadeRay(Ray* ray, Shading shading);
 // fastPow; 1 gives 250, not 255).
 uint8_t gammaByte(float c);
 
-// Traces row y into job->fb using `rays` (job->width records) as scratch.
-// The rays are left as traced and shaded, in the traversal's order.
-void traceRow(const RowTracing* job, size_t y, Ray* rays);
-
 // Traces every row of the image, in parallel.
 void traceImage(const RowTracing* job);
+
+// The reference form of one row: traces row y into job->fb using `rays`
+// (job->width records) as scratch, leaving them as traced and shaded, in
+// the traversal's order.
+void traceRowReference(const RowTracing* job, size_t y, Ray* rays);
+
+// The reference form of traceImage.
+void traceImageReference(const RowTracing* job);

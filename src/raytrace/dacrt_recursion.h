@@ -2,6 +2,9 @@
 // the primitives at a working position are, how two positions are exchanged,
 // which axis a level cuts, which half it visits first and how a ray meets a
 // primitive; the filtering, the leaf loops and the guard are written once.
+// A layout that works on many rays at a time may bring its own traceLeaf and
+// gatherRays, with the signatures below, in its own namespace: the recursion
+// calls them unqualified, so argument-dependent lookup prefers them.
 // Internal to the traversals.
 #pragma once
 

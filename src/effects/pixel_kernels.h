@@ -1,0 +1,46 @@
+// The vector kernels of the row tracing: the primary rays of a row and the
+// shading, gamma and byte writing of its traced rays, one table per
+// instruction set (raytrace/simd_path.h). Each lane repeats the operations of
+// primaryRay, shadeRay, the shaders and gammaByte in their order, so the
+// image is the same bit for bit on every path.
+#pragma once
+
+#include <cstdint>
+
+#include "raytrace/dacrt_batch.h"
+#include "raytrace/geometry.h"
+#include "raytrace/simd_path.h"
+
+// The shaders the kernels compute themselves; any other is called per pixel.
+enum ShaderKind {
+    SHADER_CALL,
+    SHADER_CHECKER,
+    SHADER_RED,
+    SHADER_BLUEISH,
+};
+
+// What shading needs of the primitive with a given key.
+struct ShadeEntry {
+    int sphere;  // 0 for a triangle, 1 for a sphere
+    int shader;  // ShaderKind
+    float p[3];  // a triangle's stored normal, or a sphere's centre
+    Shader eval; // the material's shader
+};
+
+struct PixelKernels {
+    // The rays of row yf (y / height - 0.5) for columns 0 .. width - 1, as
+    // primaryRay builds them, with no hit yet (t = +infinity, u = v = 0,
+    // hit = -1) and id = the column. Writes whole blocks of lanes: `out`
+    // must hold width rounded up to 16.
+    void (*generate)(const Camera* cam, vec3 right, int width, float yf, RayBatch* out);
+    // Shades the n traced rays of `r` (hit keys index `entries`) as shadeRay
+    // does, one- or two-sided, and writes each pixel's three gamma bytes at
+    // its id in `line`.
+    void (*shade)(const RayBatch* r, int n, const ShadeEntry* entries, int twoSided, uint8_t* line);
+};
+
+const PixelKernels* pixelKernels(SimdPath p);
+
+const PixelKernels* pixelKernelsSse2(void);
+const PixelKernels* pixelKernelsAvx2(void);
+const PixelKernels* pixelKernelsAvx512(void);

@@ -1,0 +1,18 @@
+// The batch kernels on AVX2; only called when the processor has it.
+#include "raytrace/batch_kernels.h"
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#include "raytrace/simd_avx2.h"
+
+#define SIMD_NS simd_avx2
+#include "raytrace/batch_kernels_impl.h"
+#undef SIMD_NS
+#pragma GCC pop_options
+
+const BatchKernels* batchKernelsAvx2(void)
+{
+    static const BatchKernels k = {simd_avx2::batch_impl::leaf, simd_avx2::batch_impl::entering,
+                                   simd_avx2::W};
+    return &k;
+}

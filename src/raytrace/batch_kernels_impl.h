@@ -1,0 +1,212 @@
+// The batch kernels written once over the vector names of simd_*.h. Each
+// instruction-set file includes its vector header, defines SIMD_NS as that
+// header's namespace and includes this file after its target pragma; nothing
+// here calls a function of another header, so no code of a wider
+// instruction set leaks into shared inline functions.
+//
+// Every formula repeats the scalar intersection and slab tests operation for
+// operation (same operands, same order, no contraction), so each lane gives
+// the bits the scalar code gives.
+
+#define KERNEL inline __attribute__((always_inline))
+
+namespace SIMD_NS {
+namespace batch_impl {
+
+struct Regs {
+    F ox, oy, oz, dx, dy, dz, t, u, v;
+    I hit;
+};
+
+KERNEL Regs load(const RayBatch* r, int i)
+{
+    Regs g;
+    g.ox = ld(r->ox + i);
+    g.oy = ld(r->oy + i);
+    g.oz = ld(r->oz + i);
+    g.dx = ld(r->dx + i);
+    g.dy = ld(r->dy + i);
+    g.dz = ld(r->dz + i);
+    g.t = ld(r->t + i);
+    g.u = ld(r->u + i);
+    g.v = ld(r->v + i);
+    g.hit = ldi(r->hit + i);
+    return g;
+}
+
+KERNEL void storeHits(RayBatch* r, int i, const Regs& g)
+{
+    st(r->t + i, g.t);
+    st(r->u + i, g.u);
+    st(r->v + i, g.v);
+    sti(r->hit + i, g.hit);
+}
+
+KERNEL F dot3(F ax, F ay, F az, F bx, F by, F bz)
+{
+    return add(add(mul(ax, bx), mul(ay, by)), mul(az, bz));
+}
+
+// The geometric sphere test on the near crossing.
+KERNEL void sphere(Regs& g, const PackedSphere& s)
+{
+    F ox = sub(bc(s.centre[0]), g.ox);
+    F oy = sub(bc(s.centre[1]), g.oy);
+    F oz = sub(bc(s.centre[2]), g.oz);
+    F tca = dot3(ox, oy, oz, g.dx, g.dy, g.dz);
+    F d2 = sub(dot3(ox, oy, oz, ox, oy, oz), mul(tca, tca));
+    F r2 = bc(s.radius * s.radius);
+    M miss = gt(d2, r2);
+    F tn = sub(tca, sq(sub(r2, d2)));
+    miss = mor(miss, lt(tn, bc(0.0f)));
+    miss = mor(miss, gt(tn, g.t));
+    M hit = mnot(miss);
+    g.t = sel(hit, tn, g.t);
+    g.hit = seli(hit, bci(s.key), g.hit);
+}
+
+// Double-sided Moller-Trumbore.
+KERNEL void triangle(Regs& g, const PackedTriangle& T)
+{
+    const float eps = 0.0001f;
+    F utx = bc(T.u[0]), uty = bc(T.u[1]), utz = bc(T.u[2]);
+    F vtx = bc(T.v[0]), vty = bc(T.v[1]), vtz = bc(T.v[2]);
+    F hx = sub(mul(g.dy, vtz), mul(g.dz, vty));
+    F hy = sub(mul(g.dz, vtx), mul(g.dx, vtz));
+    F hz = sub(mul(g.dx, vty), mul(g.dy, vtx));
+    F a = dot3(utx, uty, utz, hx, hy, hz);
+    M miss = mand(gt(a, bc(-eps)), lt(a, bc(eps)));
+    F f = dv(bc(1.0f), a);
+    F sx = sub(g.ox, bc(T.pt0[0]));
+    F sy = sub(g.oy, bc(T.pt0[1]));
+    F sz = sub(g.oz, bc(T.pt0[2]));
+    F u = mul(f, dot3(sx, sy, sz, hx, hy, hz));
+    miss = mor(miss, mor(lt(u, bc(0.0f)), gt(u, bc(1.0f))));
+    F qx = sub(mul(sy, utz), mul(sz, uty));
+    F qy = sub(mul(sz, utx), mul(sx, utz));
+    F qz = sub(mul(sx, uty), mul(sy, utx));
+    F v = mul(f, dot3(g.dx, g.dy, g.dz, qx, qy, qz));
+    miss = mor(miss, mor(lt(v, bc(0.0f)), gt(add(u, v), bc(1.0f))));
+    F ts = mul(f, dot3(vtx, vty, vtz, qx, qy, qz));
+    miss = mor(miss, mor(lt(ts, bc(eps)), gt(ts, g.t)));
+    M hit = mnot(miss);
+    g.t = sel(hit, ts, g.t);
+    g.u = sel(hit, u, g.u);
+    g.v = sel(hit, v, g.v);
+    g.hit = seli(hit, bci(T.key), g.hit);
+}
+
+// Lanes of a block whose t fell.
+KERNEL unsigned leafBlock(RayBatch* r, int i, const PackedScene* s, int triStart, int triEnd,
+                          int sphereStart, int sphereEnd)
+{
+    Regs g = load(r, i);
+    F before = g.t;
+    for (int k = sphereStart; k < sphereEnd; k++)
+        sphere(g, s->spheres[k]);
+    for (int k = triStart; k < triEnd; k++)
+        triangle(g, s->tris[k]);
+    storeHits(r, i, g);
+    return bits(lt(g.t, before));
+}
+
+// A block of lanes for the last few rays of a range: the rays are copied in,
+// the spare lanes repeat the first ray so they compute nothing unusual, and
+// only the real lanes are copied back.
+struct Spare {
+    float f[12][W];
+    int hit[W];
+    int id[W];
+    RayBatch batch;
+};
+
+KERNEL void fillSpare(Spare* sp, const RayBatch* r, int i, int n)
+{
+    float* const src[12] = {r->ox, r->oy, r->oz, r->dx, r->dy, r->dz,
+                            r->ix, r->iy, r->iz, r->t,  r->u,  r->v};
+    for (int a = 0; a < 12; a++)
+        for (int k = 0; k < W; k++)
+            sp->f[a][k] = src[a][i + (k < n ? k : 0)];
+    for (int k = 0; k < W; k++) {
+        sp->hit[k] = r->hit[i + (k < n ? k : 0)];
+        sp->id[k] = r->id[i + (k < n ? k : 0)];
+    }
+    RayBatch& b = sp->batch;
+    b.ox = sp->f[0];
+    b.oy = sp->f[1];
+    b.oz = sp->f[2];
+    b.dx = sp->f[3];
+    b.dy = sp->f[4];
+    b.dz = sp->f[5];
+    b.ix = sp->f[6];
+    b.iy = sp->f[7];
+    b.iz = sp->f[8];
+    b.t = sp->f[9];
+    b.u = sp->f[10];
+    b.v = sp->f[11];
+    b.hit = sp->hit;
+    b.id = sp->id;
+}
+
+uint64_t leaf(RayBatch* r, int rayStart, int rayEnd, const PackedScene* s, int triStart,
+              int triEnd, int sphereStart, int sphereEnd)
+{
+    uint64_t lowered = 0;
+    int i = rayStart;
+    for (; i + W <= rayEnd; i += W)
+        lowered += (uint64_t)__builtin_popcount(
+            leafBlock(r, i, s, triStart, triEnd, sphereStart, sphereEnd));
+    int n = rayEnd - i;
+    if (n > 0) {
+        Spare sp;
+        fillSpare(&sp, r, i, n);
+        unsigned fell = leafBlock(&sp.batch, 0, s, triStart, triEnd, sphereStart, sphereEnd);
+        lowered += (uint64_t)__builtin_popcount(fell & ((1u << n) - 1));
+        for (int k = 0; k < n; k++) {
+            r->t[i + k] = sp.f[9][k];
+            r->u[i + k] = sp.f[10][k];
+            r->v[i + k] = sp.f[11][k];
+            r->hit[i + k] = sp.hit[k];
+        }
+    }
+    return lowered;
+}
+
+// One slab of the box test. A slab whose distances are not numbers (a ray
+// parallel to it starting on one of its planes) narrows nothing.
+KERNEL void slab(F lo, F hi, F o, F inv, F& tmin, F& tmax)
+{
+    F t1 = mul(sub(lo, o), inv);
+    F t2 = mul(sub(hi, o), inv);
+    M valid = mand(eq(t1, t1), eq(t2, t2));
+    M c = lt(t1, t2);
+    F near = sel(c, t1, t2);
+    F far = sel(c, t2, t1);
+    tmin = sel(valid, sel(gt(tmin, near), tmin, near), tmin);
+    tmax = sel(valid, sel(lt(tmax, far), tmax, far), tmax);
+}
+
+KERNEL unsigned enteringBlock(const RayBatch* r, int i, const AABB* box)
+{
+    F tmin = bc(-__builtin_inff());
+    F tmax = bc(__builtin_inff());
+    slab(bc(box->min.x), bc(box->max.x), ld(r->ox + i), ld(r->ix + i), tmin, tmax);
+    slab(bc(box->min.y), bc(box->max.y), ld(r->oy + i), ld(r->iy + i), tmin, tmax);
+    slab(bc(box->min.z), bc(box->max.z), ld(r->oz + i), ld(r->iz + i), tmin, tmax);
+    M in = mand(mand(ge(tmax, tmin), gt(tmin, bc(0.0f))), le(tmin, ld(r->t + i)));
+    return bits(in);
+}
+
+unsigned entering(const RayBatch* r, int i, int n, const AABB* box)
+{
+    if (n == W)
+        return enteringBlock(r, i, box);
+    Spare sp;
+    fillSpare(&sp, r, i, n);
+    return enteringBlock(&sp.batch, 0, box) & ((1u << n) - 1);
+}
+
+} // namespace batch_impl
+} // namespace SIMD_NS
+
+#undef KERNEL

@@ -1,0 +1,15 @@
+// The batch kernels on SSE2, which every x86-64 has.
+#include "raytrace/batch_kernels.h"
+
+#include "raytrace/simd_sse2.h"
+
+#define SIMD_NS simd_sse2
+#include "raytrace/batch_kernels_impl.h"
+#undef SIMD_NS
+
+const BatchKernels* batchKernelsSse2(void)
+{
+    static const BatchKernels k = {simd_sse2::batch_impl::leaf, simd_sse2::batch_impl::entering,
+                                   simd_sse2::W};
+    return &k;
+}

@@ -1,0 +1,90 @@
+// Eight-lane vectors for the batch kernels on AVX2; the names and meanings
+// are those of simd_sse2.h. Include only after `#pragma GCC target("avx2")`
+// and only from one translation unit.
+#pragma once
+
+#include <immintrin.h>
+
+namespace simd_avx2 {
+
+#define SIMD_INLINE inline __attribute__((always_inline))
+
+const int W = 8;
+typedef __m256 F;
+typedef __m256i I;
+typedef __m256 M;
+
+SIMD_INLINE F ld(const float* p) { return _mm256_loadu_ps(p); }
+SIMD_INLINE void st(float* p, F a) { _mm256_storeu_ps(p, a); }
+SIMD_INLINE F bc(float a) { return _mm256_set1_ps(a); }
+SIMD_INLINE F add(F a, F b) { return _mm256_add_ps(a, b); }
+SIMD_INLINE F sub(F a, F b) { return _mm256_sub_ps(a, b); }
+SIMD_INLINE F mul(F a, F b) { return _mm256_mul_ps(a, b); }
+SIMD_INLINE F dv(F a, F b) { return _mm256_div_ps(a, b); }
+SIMD_INLINE F sq(F a) { return _mm256_sqrt_ps(a); }
+SIMD_INLINE F neg(F a) { return _mm256_xor_ps(a, _mm256_set1_ps(-0.0f)); }
+SIMD_INLINE F absf(F a) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), a); }
+
+SIMD_INLINE M lt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
+SIMD_INLINE M le(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LE_OQ); }
+SIMD_INLINE M gt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
+SIMD_INLINE M ge(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GE_OQ); }
+SIMD_INLINE M eq(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
+
+SIMD_INLINE M mand(M a, M b) { return _mm256_and_ps(a, b); }
+SIMD_INLINE M mor(M a, M b) { return _mm256_or_ps(a, b); }
+SIMD_INLINE M mandnot(M a, M b) { return _mm256_andnot_ps(b, a); }
+SIMD_INLINE M mnot(M a) { return _mm256_xor_ps(a, _mm256_castsi256_ps(_mm256_set1_epi32(-1))); }
+SIMD_INLINE M mnone() { return _mm256_setzero_ps(); }
+SIMD_INLINE unsigned bits(M a) { return (unsigned)_mm256_movemask_ps(a); }
+
+SIMD_INLINE F sel(M m, F a, F b) { return _mm256_blendv_ps(b, a, m); }
+SIMD_INLINE I seli(M m, I a, I b)
+{
+    return _mm256_castps_si256(
+        _mm256_blendv_ps(_mm256_castsi256_ps(b), _mm256_castsi256_ps(a), m));
+}
+
+SIMD_INLINE I ldi(const int* p) { return _mm256_loadu_si256((const __m256i*)p); }
+SIMD_INLINE void sti(int* p, I a) { _mm256_storeu_si256((__m256i*)p, a); }
+SIMD_INLINE I bci(int a) { return _mm256_set1_epi32(a); }
+SIMD_INLINE I iota() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+SIMD_INLINE I addi(I a, I b) { return _mm256_add_epi32(a, b); }
+SIMD_INLINE I andi(I a, I b) { return _mm256_and_si256(a, b); }
+SIMD_INLINE I ori(I a, I b) { return _mm256_or_si256(a, b); }
+SIMD_INLINE I xori(I a, I b) { return _mm256_xor_si256(a, b); }
+template <int N> SIMD_INLINE I shli(I a) { return _mm256_slli_epi32(a, N); }
+SIMD_INLINE M eqi(I a, I b) { return _mm256_castsi256_ps(_mm256_cmpeq_epi32(a, b)); }
+SIMD_INLINE I maskInt(M m) { return _mm256_castps_si256(m); }
+SIMD_INLINE I trunci(F a) { return _mm256_cvttps_epi32(a); }
+SIMD_INLINE F tof(I a) { return _mm256_cvtepi32_ps(a); }
+
+namespace detail {
+
+// Four lanes of the gamma step (see simd_sse2.h).
+SIMD_INLINE __m128i gamma4(__m128 c)
+{
+    const __m256d b = _mm256_set1_pd(0.45454543828964233);
+    const __m256d k = _mm256_set1_pd(1072632447.0);
+    const __m256d scale = _mm256_set1_pd(255.0);
+    __m256i d = _mm256_castpd_si256(_mm256_cvtps_pd(c));
+    __m128i words = _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(d, _mm256_setr_epi32(1, 3, 5, 7, 1, 3, 5, 7)));
+    __m128i offset = _mm_sub_epi32(words, _mm_set1_epi32(1072632447));
+    __m128i h = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(offset), b), k));
+    __m256d r = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_cvtepu32_epi64(h), 32));
+    return _mm256_cvttpd_epi32(_mm256_mul_pd(r, scale));
+}
+
+} // namespace detail
+
+SIMD_INLINE I gammaInt(F c)
+{
+    __m128i lo = detail::gamma4(_mm256_castps256_ps128(c));
+    __m128i hi = detail::gamma4(_mm256_extractf128_ps(c, 1));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
+#undef SIMD_INLINE
+
+} // namespace simd_avx2
