@@ -324,6 +324,47 @@ void checkHits(Traversal which, const std::vector<Ray>& traced, const std::vecto
     }
 }
 
+bool sameBitsF(float a, float b)
+{
+    return memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The row traversal on ray arrays does what the record traversal does: the
+// same rays in the same order with the same hit fields, bit for bit, and
+// the primitives in the same order.
+void checkSameAsRecords(const TraceOutcome& batch, const TraceOutcome& records, uint32_t seed)
+{
+    ASSERT_EQ(batch.rays.size(), records.rays.size());
+    int reported = 0;
+    for (size_t k = 0; k < batch.rays.size() && reported < 5; k++) {
+        const Ray& a = batch.rays[k];
+        const Ray& b = records.rays[k];
+        bool same = a.id == b.id && sameBitsF(a.t, b.t) && sameBitsF(a.u, b.u) && sameBitsF(a.v, b.v) &&
+                    a.m.reflect == b.m.reflect && a.m.eval == b.m.eval;
+        for (int c = 0; c < 4; c++)
+            same = same && sameBitsF(a.normal.xyz[c], b.normal.xyz[c]);
+        if (!same) {
+            ADD_FAILURE() << "seed " << seed << ", position " << k << ": ray " << a.id << " t " << a.t
+                          << ", the record traversal has ray " << b.id << " t " << b.t;
+            reported++;
+        }
+    }
+    ASSERT_EQ(batch.tris.size(), records.tris.size());
+    for (size_t i = 0; i < batch.tris.size(); i++)
+        EXPECT_EQ(batch.tris[i].m.reflect, records.tris[i].m.reflect) << "triangle position " << i;
+    ASSERT_EQ(batch.spheres.size(), records.spheres.size());
+    for (size_t i = 0; i < batch.spheres.size(); i++)
+        EXPECT_EQ(batch.spheres[i].m.reflect, records.spheres[i].m.reflect) << "sphere position " << i;
+}
+
+// The frame traversal leaves the rays where they were.
+void checkInPlace(const TraceOutcome& o, const std::vector<Ray>& rays)
+{
+    ASSERT_EQ(o.rays.size(), rays.size());
+    for (size_t k = 0; k < rays.size(); k++)
+        EXPECT_EQ(o.rays[k].id, rays[k].id);
+}
+
 struct Shape {
     int tris, spheres, rays;
 };
@@ -351,6 +392,7 @@ TEST(DacrtProperty, EveryTraversalFindsTheBruteForceNearestHit)
         bruteForce(expected.data(), expected.size(), &scene);
 
         Camera cam = {outsidePoint(rng, bounds), vec_make(1, 0, 0), vec_make(0, 1, 0)};
+        TraceOutcome records;
         for (Traversal which : ALL_TRAVERSALS) {
             SCOPED_TRACE(::testing::Message() << "seed " << seed << ", " << traversalName(which)
                                               << ", " << shape.tris << " triangles, "
@@ -359,6 +401,19 @@ TEST(DacrtProperty, EveryTraversalFindsTheBruteForceNearestHit)
             TraceOutcome o = traceWith(which, a, rays, cam);
             checkOrders(which, o, rays, scene);
             checkHits(which, byId(o), expected, &scene, seed);
+            if (which == TRAVERSE_AOS)
+                records = o;
+        }
+        {
+            SCOPED_TRACE(::testing::Message() << "seed " << seed << ", DACRTWorkingNoEarlyTermBatch");
+            checkSameAsRecords(traceWith(TRAVERSE_BATCH, a, rays, cam), records, seed);
+        }
+        {
+            int tiles = 1 + (int)(seed % 3);
+            SCOPED_TRACE(::testing::Message() << "seed " << seed << ", DACRTFrame, " << tiles << " tile(s)");
+            TraceOutcome o = traceWith(TRAVERSE_FRAME, a, rays, cam, 0, nullptr, tiles);
+            checkInPlace(o, rays);
+            checkHits(TRAVERSE_FRAME, o.rays, expected, &scene, seed);
         }
         freeAOS(scene);
         if (HasFailure())
@@ -368,7 +423,8 @@ TEST(DacrtProperty, EveryTraversalFindsTheBruteForceNearestHit)
 
 // Rays starting inside the root box skip the boxes that hold their origin,
 // so their hits are not the brute-force ones; the traversal must still end
-// and leave every array a permutation.
+// and leave every array a permutation. The frame traversal follows such
+// rays from their origin and must find the brute-force hits all the same.
 TEST(DacrtProperty, RaysFromInsideTheBoxStillEndAndKeepTheirIdentity)
 {
     for (uint32_t seed = 1; seed <= 12; seed++) {
@@ -399,6 +455,12 @@ TEST(DacrtProperty, RaysFromInsideTheBoxStillEndAndKeepTheirIdentity)
             std::vector<Ray> traced = byId(o);
             for (size_t k = 0; k < traced.size(); k++)
                 EXPECT_GE(traced[k].t, expected[k].t) << "ray " << k;
+        }
+        {
+            SCOPED_TRACE(::testing::Message() << "seed " << seed << ", DACRTFrame");
+            TraceOutcome o = traceWith(TRAVERSE_FRAME, a, rays, cam, 0, nullptr, 2);
+            checkInPlace(o, rays);
+            checkHits(TRAVERSE_FRAME, o.rays, expected, &scene, seed);
         }
         freeAOS(scene);
         if (HasFailure())

@@ -3,9 +3,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <embree3/rtcore.h>
+
+#include "effects/pixel_kernels.h"
 
 struct EmbreeEngine {
     RTCDevice device;
@@ -117,6 +120,55 @@ double embreeTrace(EmbreeEngine* e, const Frame& f, int threads, float* t)
             rtcIntersect1(e->scene, &context, &rh);
             t[(size_t)y * f.width + x] = rh.hit.geomID == RTC_INVALID_GEOMETRY_ID ? INFINITY : rh.ray.tfar;
         }
+    }
+    return now() - start;
+}
+
+double embreeTrace16(EmbreeEngine* e, const Frame& f, int threads, float* t)
+{
+    // The rays of a row come from the effects' vector ray generation, so
+    // building them costs Embree no more than it costs the batch engines.
+    const PixelKernels* pixels = pixelKernels(simdPath());
+    size_t padded = (f.width + 15) / 16 * 16;
+    double start = now();
+#pragma omp parallel num_threads(threads)
+    {
+        RayBatch rays = allocRayBatch(padded);
+        alignas(64) RTCRayHit16 rh;
+        alignas(64) int valid[16];
+        for (int k = 0; k < 16; k++) {
+            rh.ray.time[k] = 0;
+            rh.ray.mask[k] = 0xFFFFFFFFu;
+            rh.ray.flags[k] = 0;
+        }
+#pragma omp for schedule(static)
+        for (long y = 0; y < (long)f.height; y++) {
+            RTCIntersectContext context;
+            rtcInitIntersectContext(&context);
+            context.flags = RTC_INTERSECT_CONTEXT_FLAG_COHERENT;
+            pixels->generate(&f.cam, f.right, (int)f.width, rowOffset(f, (size_t)y), &rays);
+            for (size_t x0 = 0; x0 < f.width; x0 += 16) {
+                memcpy(rh.ray.org_x, rays.ox + x0, sizeof rh.ray.org_x);
+                memcpy(rh.ray.org_y, rays.oy + x0, sizeof rh.ray.org_y);
+                memcpy(rh.ray.org_z, rays.oz + x0, sizeof rh.ray.org_z);
+                memcpy(rh.ray.dir_x, rays.dx + x0, sizeof rh.ray.dir_x);
+                memcpy(rh.ray.dir_y, rays.dy + x0, sizeof rh.ray.dir_y);
+                memcpy(rh.ray.dir_z, rays.dz + x0, sizeof rh.ray.dir_z);
+                for (int k = 0; k < 16; k++) {
+                    valid[k] = x0 + k < f.width ? -1 : 0;
+                    rh.ray.tnear[k] = 0.0001f; // the triangle test's own cut-off
+                    rh.ray.tfar[k] = INFINITY;
+                    rh.ray.id[k] = (unsigned)(x0 + k);
+                    rh.hit.geomID[k] = RTC_INVALID_GEOMETRY_ID;
+                    rh.hit.instID[0][k] = RTC_INVALID_GEOMETRY_ID;
+                }
+                rtcIntersect16(valid, e->scene, &context, &rh);
+                for (int k = 0; k < 16 && x0 + k < f.width; k++)
+                    t[(size_t)y * f.width + x0 + k] =
+                        rh.hit.geomID[k] == RTC_INVALID_GEOMETRY_ID ? INFINITY : rh.ray.tfar[k];
+            }
+        }
+        freeRayBatch(&rays);
     }
     return now() - start;
 }

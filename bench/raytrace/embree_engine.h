@@ -1,6 +1,6 @@
 // Intel Embree 3 on the same scenes and rays, rebuilding its BVH every frame
 // (low build quality, dynamic scene) as a scene that moves must, and tracing
-// one ray at a time with rtcIntersect1.
+// one ray at a time with rtcIntersect1 or 16 at a time with rtcIntersect16.
 #pragma once
 
 #include "engines.h"
@@ -15,4 +15,6 @@ EmbreeEngine* embreeCreate(const BenchScene& scene, int threads);
 double embreeBuild(EmbreeEngine* e);
 // Seconds to trace every ray of the frame on `threads` OpenMP threads.
 double embreeTrace(EmbreeEngine* e, const Frame& f, int threads, float* t);
+// The same with the rays of a row in packets of 16 neighbouring pixels.
+double embreeTrace16(EmbreeEngine* e, const Frame& f, int threads, float* t);
 void embreeDestroy(EmbreeEngine* e);

@@ -4,11 +4,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include <omp.h>
 
+#include "effects/pixel_kernels.h"
 #include "effects/raytraced.h"
+#include "raytrace/batch_kernels.h"
 #include "raytrace/dacrt.h"
+#include "raytrace/dacrt_frame.h"
 #include "raytrace/intersect.h"
 
 namespace {
@@ -84,6 +88,59 @@ double bruteFrame(const SceneAOS* scene, const Frame& f, int threads, size_t str
         }
     }
     return now() - start;
+}
+
+double bruteBatchFrame(const SceneAOS* scene, const Frame& f, int threads, size_t stride, float* t)
+{
+    PackedScene packed;
+    packed.numtris = (int)scene->numtris;
+    packed.numspheres = (int)scene->numspheres;
+    packed.tris = (PackedTriangle*)malloc(scene->numtris * sizeof(PackedTriangle));
+    packed.spheres = (PackedSphere*)malloc(scene->numspheres * sizeof(PackedSphere));
+    packSceneAOS(scene, packed.tris, packed.spheres);
+    const PixelKernels* pixels = pixelKernels(simdPath());
+    const BatchKernels* kernels = batchKernels(simdPath());
+    long rows = (long)((f.height + stride - 1) / stride);
+    double start = now();
+#pragma omp parallel num_threads(threads)
+    {
+        RayBatch rays = allocRayBatch((f.width + 15) / 16 * 16);
+#pragma omp for schedule(static)
+        for (long k = 0; k < rows; k++) {
+            size_t y = (size_t)k * stride;
+            pixels->generate(&f.cam, f.right, (int)f.width, rowOffset(f, y), &rays);
+            kernels->leaf(&rays, 0, (int)f.width, &packed, 0, packed.numtris, 0, packed.numspheres);
+            for (size_t x = 0; x < f.width; x++)
+                t[y * f.width + x] = rays.t[x];
+        }
+        freeRayBatch(&rays);
+    }
+    double seconds = now() - start;
+    free(packed.tris);
+    free(packed.spheres);
+    return seconds;
+}
+
+double frameDacrtFrame(const PackedScene* scene, const Frame& f, int threads, int tiles, RayBatch* rays,
+                       float* t)
+{
+    const PixelKernels* pixels = pixelKernels(simdPath());
+    int outer = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    double start = now();
+#pragma omp parallel for schedule(static)
+    for (long y = 0; y < (long)f.height; y++) {
+        size_t at = (size_t)y * f.width;
+        RayBatch row = {rays->ox + at, rays->oy + at, rays->oz + at, rays->dx + at, rays->dy + at,
+                        rays->dz + at, rays->ix + at, rays->iy + at, rays->iz + at, rays->t + at,
+                        rays->u + at,  rays->v + at,  rays->hit + at, rays->id + at};
+        pixels->generate(&f.cam, f.right, (int)f.width, rowOffset(f, (size_t)y), &row);
+    }
+    DACRTFrame(rays, (int)(f.width * f.height), scene, nullptr, tiles);
+    double seconds = now() - start;
+    omp_set_num_threads(outer);
+    memcpy(t, rays->t, f.width * f.height * sizeof(float));
+    return seconds;
 }
 
 Checksum checksum(const Frame& f, const float* t, size_t stride)

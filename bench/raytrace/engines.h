@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "raytrace/dacrt_batch.h"
 #include "raytrace/geometry.h"
 #include "raytrace/scene.h"
 
@@ -32,6 +33,21 @@ double dacrtFrame(const SceneAOS* scene, AABB bounds, const Frame& f, int thread
 // Seconds for every `stride`-th row (0, stride, 2 stride, ...) traced by
 // testing each ray against every sphere, then every triangle.
 double bruteFrame(const SceneAOS* scene, const Frame& f, int threads, size_t stride, float* t);
+
+// Seconds for every `stride`-th row traced by testing each ray against every
+// primitive, several rays per instruction: the row's rays generated as the
+// effects' row tracing generates them, held as arrays, and run through the
+// batch traversal's leaf kernel (spheres, then triangles) on the vector path
+// in use.
+double bruteBatchFrame(const SceneAOS* scene, const Frame& f, int threads, size_t stride, float* t);
+
+// Seconds for one frame traced by DACRTFrame: the frame's rays generated
+// into `rays` (width * height of them, rows back to back, each row a whole
+// number of 16-ray packets) as the effects generate a row's rays, the
+// scene's box worked out, and every ray traced in one recursion per tile
+// (`tiles` bands of rows) on `threads` threads.
+double frameDacrtFrame(const PackedScene* scene, const Frame& f, int threads, int tiles, RayBatch* rays,
+                       float* t);
 
 // Hits and the sum of their distances over every `stride`-th row.
 struct Checksum {

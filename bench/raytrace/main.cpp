@@ -1,18 +1,24 @@
 // Ray tracer benchmark: 1920 x 1080 primary rays, built and traced as the
 // ray-traced effects do it (one batch per row, a scene copy per row,
-// DACRTWorkingNoEarlyTermAOS), next to brute force and Embree 3 on the same
-// rays, on 1 and 2 threads, for the spotlight scene, geodesic spheres of
-// about 10 k, 100 k and 1 M triangles on its floor, and a real OBJ model.
+// DACRTWorkingNoEarlyTermAOS), next to brute force (one ray at a time, and
+// several rays per instruction on ray arrays) and Embree 3 (one ray or 16
+// rays per call) on the same rays, on 1 and 2 threads, for the spotlight
+// scene, geodesic spheres of about 10 k, 100 k, 328 k, 1 M and 1.3 M
+// triangles on its floor, and two real OBJ models.
 //
-//   raytrace_bench [--center x,y,z] [--obj PATH] [--quick] [--only NAME]
-//                  [--brute-seconds S] [--dacrt-seconds S] [--min-seconds S]
+//   raytrace_bench [--center x,y,z] [--obj PATH] [--obj2 PATH] [--quick] [--only NAME]
+//                  [--brute-seconds S] [--batch-seconds S] [--dacrt-seconds S]
+//                  [--min-seconds S] [--rows-limit TRIANGLES]
 //
-// --quick leaves out the 100 k and 1 M spheres; --only runs the scenes whose
-// name contains NAME.
+// --quick leaves out the spheres above 10 k triangles; --only runs the
+// scenes whose name contains NAME; scenes with more than --rows-limit
+// triangles (default 1 100 000) leave out the engines that trace by rows
+// with a scene copy per row and one ray at a time.
 //
 // Prints one line per engine and thread count: frame time, rays per second
-// and a checksum (hits, sum of hit distances) so the engines can be seen to
-// agree. Tracing only: the effects' shading and gamma are not included.
+// and a checksum (hits, sum of hit distances), and how each engine's
+// distances compare with brute force's. Tracing only: the effects' shading
+// and gamma are not included.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +31,7 @@
 #include "embree_engine.h"
 #include "engines.h"
 #include "raytrace/scene.h"
+#include "raytrace/simd_path.h"
 #include "scenes.h"
 
 namespace {
@@ -32,9 +39,13 @@ namespace {
 struct Options {
     vec3 center = vec_make(-3.4f, 1, 0);
     std::string obj = "/usr/share/assimp/models/OBJ/WusonOBJ.obj";
+    std::string obj2 = "/usr/share/assimp/models/OBJ/spider.obj";
     bool quick = false;
     std::string only;         // run only scenes whose name holds this
     double bruteSeconds = 8;  // brute force rows are sampled to stay near this
+    double batchSeconds = 3;  // and brute force on ray arrays too
+    size_t rowsLimit = 1100000; // scenes with more triangles leave out the row engines
+    int tiles = 2;              // DACRT frame: tiles per thread
     double dacrtSeconds = 20; // and DACRT rows too, for the largest scenes
     double minSeconds = 1.5;  // repeat a measurement until it took this long
 };
@@ -51,12 +62,20 @@ bool parse(int argc, char** argv, Options* o)
             o->center = vec_make(x, y, z);
         } else if (a == "--obj" && hasValue) {
             o->obj = argv[++i];
+        } else if (a == "--obj2" && hasValue) {
+            o->obj2 = argv[++i];
         } else if (a == "--only" && hasValue) {
             o->only = argv[++i];
         } else if (a == "--quick") {
             o->quick = true;
         } else if (a == "--brute-seconds" && hasValue) {
             o->bruteSeconds = atof(argv[++i]);
+        } else if (a == "--batch-seconds" && hasValue) {
+            o->batchSeconds = atof(argv[++i]);
+        } else if (a == "--tiles" && hasValue) {
+            o->tiles = atoi(argv[++i]);
+        } else if (a == "--rows-limit" && hasValue) {
+            o->rowsLimit = (size_t)atol(argv[++i]);
         } else if (a == "--dacrt-seconds" && hasValue) {
             o->dacrtSeconds = atof(argv[++i]);
         } else if (a == "--min-seconds" && hasValue) {
@@ -83,7 +102,7 @@ void print(const Line& l)
     char build[32] = "-";
     if (l.buildMs >= 0)
         snprintf(build, sizeof build, "%.2f", l.buildMs);
-    printf("  %-12s %2d  %10s  %11.2f  %9.3f  %8zu/%-8zu %16.3f  %s\n", l.engine.c_str(), l.threads,
+    printf("  %-14s %2d  %10s  %11.2f  %9.3f  %8zu/%-8zu %16.3f  %s\n", l.engine.c_str(), l.threads,
            build, l.traceMs, l.mrays, l.sum.hits, l.sum.rays, l.sum.sum, l.note.c_str());
     fflush(stdout);
 }
@@ -101,12 +120,42 @@ double repeat(double minSeconds, int* frames, F frame)
     return total / *frames;
 }
 
-void run(BenchScene& bs, const Options& o)
+std::string sampling(size_t stride)
+{
+    return stride == 1 ? std::string("every row")
+                       : "1 row in " + std::to_string(stride) + ", ms/frame extrapolated";
+}
+
+// How `engine` compares with brute force on the rows brute force traced.
+std::string against(const Frame& f, const float* engine, const float* brute, size_t stride)
+{
+    Agreement a = compare(f, engine, brute, stride);
+    char text[160];
+    snprintf(text, sizeof text, "vs brute force%s: %zu hit/miss, %zu unequal t", stride == 1 ? "" : " rows",
+             a.hitMiss, a.unequal);
+    if (a.unequal)
+        snprintf(text + strlen(text), sizeof text - strlen(text), " (largest relative %.1e)", a.largest);
+    return text;
+}
+
+// The smallest multiple of `base` that brings an estimated frame under the
+// budget.
+size_t strideFor(double rowSeconds, size_t rows, int threads, double budget, size_t base)
+{
+    double estimate = rowSeconds * rows / threads;
+    size_t stride = base;
+    while (estimate / stride > budget)
+        stride += base;
+    return stride;
+}
+
+// `scale` multiplies the camera centre, for a scene scaled by it.
+void run(BenchScene& bs, const Options& o, float scale)
 {
     Frame f;
     f.width = 1920;
     f.height = 1080;
-    f.cam.center = o.center;
+    f.cam.center = vec_mul(o.center, vec_dup(scale));
     f.cam.lookat = vec_make(1, 0, 0);
     f.cam.up = vec_make(0, 1, 0);
     f.right = vec_make(0, 0, -1);
@@ -129,84 +178,115 @@ void run(BenchScene& bs, const Options& o)
     bool inside = true;
     for (int k = 0; k < 3; k++)
         inside = inside && o.center.xyz[k] >= bounds.min.xyz[k] && o.center.xyz[k] <= bounds.max.xyz[k];
-    if (inside && bs.tris.size() + bs.spheres.size() >= 16)
+    bool rowEngines = bs.tris.size() <= o.rowsLimit && scale == 1;
+    if (inside && bs.tris.size() + bs.spheres.size() >= 16 && rowEngines)
         printf("  (the camera is inside the scene's box: DACRT leaves rays out of the boxes that\n"
                "   hold their origin, so it can miss hits that brute force and Embree find)\n");
+    if (scale != 1)
+        printf("  (scaled by %g and seen from (%g, %g, %g): the same picture, every triangle above the\n"
+               "   triangle test's parallel threshold; DACRT by rows and one-ray brute force left out)\n",
+               (double)scale, f.cam.center.x, f.cam.center.y, f.cam.center.z);
+    else if (!rowEngines)
+        printf("  (more than %zu triangles: DACRT by rows and one-ray brute force left out)\n", o.rowsLimit);
 
     // Rows are sampled where a whole frame would take too long: eight rows
     // spread over the image, timed once, tell how long a DACRT frame would
     // take, and one row how long a brute-force frame would.
     std::vector<float> scratch(f.width * f.height);
-    double dacrtRow = dacrtFrame(&scene, bounds, f, 1, f.height / 8, scratch.data()) / 8;
-    double bruteRow = bruteFrame(&scene, f, 1, f.height, scratch.data());
-    auto strideFor = [](double rowSeconds, size_t rows, int threads, double budget, size_t base) {
-        double estimate = rowSeconds * rows / threads;
-        size_t stride = base;
-        while (estimate / stride > budget)
-            stride += base;
-        return stride;
-    };
+    double dacrtRow = 0, bruteRow = 0;
+    if (rowEngines) {
+        dacrtRow = dacrtFrame(&scene, bounds, f, 1, f.height / 8, scratch.data()) / 8;
+        bruteRow = bruteFrame(&scene, f, 1, f.height, scratch.data());
+    }
+    double batchRow = bruteBatchFrame(&scene, f, 1, f.height / 4, scratch.data()) / 4;
 
-    printf("  %-12s %2s  %10s  %11s  %9s  %17s %16s\n", "engine", "th", "build ms", "ms/frame",
+    PackedScene packed;
+    packed.numtris = (int)scene.numtris;
+    packed.numspheres = (int)scene.numspheres;
+    packed.tris = (PackedTriangle*)malloc(scene.numtris * sizeof(PackedTriangle));
+    packed.spheres = (PackedSphere*)malloc(scene.numspheres * sizeof(PackedSphere));
+    packSceneAOS(&scene, packed.tris, packed.spheres);
+    RayBatch frameRays = allocRayBatch(f.width * f.height);
+    // Touched once here, so no frame pays for the first touch of its pages.
+    memset(frameRays.ox, 0, (size_t)((char*)frameRays.id - (char*)frameRays.ox) + f.width * f.height * 4);
+
+    printf("  %-14s %2s  %10s  %11s  %9s  %17s %16s\n", "engine", "th", "build ms", "ms/frame",
            "Mrays/s", "hits/rays", "sum of t");
-    std::vector<float> dacrt(f.width * f.height), brute(f.width * f.height),
+    std::vector<float> dacrt(f.width * f.height), brute(f.width * f.height), batch(f.width * f.height),
         embree(f.width * f.height);
     for (int threads : {1, 2}) {
-        // Brute force samples a subset of DACRT's rows, so the two compare.
-        size_t dStride = strideFor(dacrtRow, f.height, threads, o.dacrtSeconds, 1);
-        size_t bStride = strideFor(bruteRow, f.height, threads, o.bruteSeconds, dStride);
-        auto sampling = [](size_t stride) {
-            return stride == 1 ? std::string("every row")
-                               : "1 row in " + std::to_string(stride) + ", ms/frame extrapolated";
-        };
-
+        // Each sampled engine traces a subset of the rows of the one above
+        // it, so all of them compare on common rows.
+        size_t dStride = rowEngines ? strideFor(dacrtRow, f.height, threads, o.dacrtSeconds, 1) : 1;
+        size_t sStride = strideFor(batchRow, f.height, threads, o.batchSeconds, dStride);
+        size_t bStride = rowEngines ? strideFor(bruteRow, f.height, threads, o.bruteSeconds, sStride) : 0;
         int frames;
-        double s = repeat(o.minSeconds, &frames, [&] {
-            return dacrtFrame(&scene, bounds, f, threads, dStride, dacrt.data());
-        });
-        double dRays = (double)(((f.height + dStride - 1) / dStride) * f.width);
-        print({"DACRT", threads, -1, s * dStride * 1000, dRays / s / 1e6,
-               checksum(f, dacrt.data(), dStride),
-               sampling(dStride) + "; " + std::to_string(frames) + " frame(s)"});
 
-        double b = bruteFrame(&scene, f, threads, bStride, brute.data());
-        double bRays = (double)(((f.height + bStride - 1) / bStride) * f.width);
-        Agreement ga = compare(f, dacrt.data(), brute.data(), bStride);
-        char note[240];
-        snprintf(note, sizeof note, "%s; vs DACRT on these rows: %zu hit/miss, %zu unequal t",
-                 sampling(bStride).c_str(), ga.hitMiss, ga.unequal);
-        print({"brute force", threads, -1, b * bStride * 1000, bRays / b / 1e6,
-               checksum(f, brute.data(), bStride), note});
-        if (bStride > dStride) {
-            Checksum same = checksum(f, dacrt.data(), bStride);
-            printf("  %-12s %2s  %10s  %11s  %9s  %8zu/%-8zu %16.3f  %s\n", "  DACRT rows", "", "",
-                   "", "", same.hits, same.rays, same.sum, "DACRT checksum on the brute-force rows");
+        double s = repeat(o.minSeconds, &frames,
+                          [&] { return bruteBatchFrame(&scene, f, threads, sStride, batch.data()); });
+        double sRays = (double)(((f.height + sStride - 1) / sStride) * f.width);
+        print({"brute SIMD", threads, -1, s * sStride * 1000, sRays / s / 1e6, checksum(f, batch.data(), sStride),
+               sampling(sStride) + "; " + simdPathName(simdPath())});
+
+        if (rowEngines) {
+            double d = repeat(o.minSeconds, &frames, [&] {
+                return dacrtFrame(&scene, bounds, f, threads, dStride, dacrt.data());
+            });
+            double dRays = (double)(((f.height + dStride - 1) / dStride) * f.width);
+            print({"DACRT rows", threads, -1, d * dStride * 1000, dRays / d / 1e6, checksum(f, dacrt.data(), dStride),
+                   sampling(dStride) + "; " + against(f, dacrt.data(), batch.data(), sStride)});
+
+            double b = bruteFrame(&scene, f, threads, bStride, brute.data());
+            double bRays = (double)(((f.height + bStride - 1) / bStride) * f.width);
+            print({"brute force", threads, -1, b * bStride * 1000, bRays / b / 1e6, checksum(f, brute.data(), bStride),
+                   sampling(bStride) + "; one ray at a time; " + against(f, brute.data(), batch.data(), bStride)});
+        }
+
+        {
+            double f0 = repeat(o.minSeconds, &frames, [&] {
+                return frameDacrtFrame(&packed, f, threads, o.tiles * threads, &frameRays, dacrt.data());
+            });
+            char note[80];
+            snprintf(note, sizeof note, "%d tiles; ", o.tiles * threads);
+            print({"DACRT frame", threads, -1, f0 * 1000, rays / f0 / 1e6, checksum(f, dacrt.data(), 1),
+                   note + against(f, dacrt.data(), batch.data(), sStride)});
         }
 
         EmbreeEngine* e = embreeCreate(bs, threads);
         if (!e) {
-            printf("  %-12s %2d  not available\n", "embree", threads);
+            printf("  %-14s %2d  not available\n", "embree", threads);
             continue;
         }
-        double buildTotal = 0;
-        int builds = 0;
-        double trace = repeat(o.minSeconds, &frames, [&] {
-            buildTotal += embreeBuild(e);
-            builds++;
-            return embreeTrace(e, f, threads, embree.data());
-        });
-        Agreement ea = compare(f, dacrt.data(), embree.data(), dStride);
-        snprintf(note, sizeof note,
-                 "rtcIntersect1, BVH rebuilt per frame; vs DACRT%s: %zu hit/miss, %zu unequal t "
-                 "(largest relative %.1e)",
-                 dStride == 1 ? "" : " on its rows", ea.hitMiss, ea.unequal, ea.largest);
-        double build = buildTotal / builds;
-        print({"embree", threads, build * 1000, trace * 1000, rays / trace / 1e6,
-               checksum(f, embree.data(), 1), note});
-        printf("  %-12s %2d  %10s  %11.2f  %9.3f  build + trace per frame\n", "embree total",
-               threads, "", (build + trace) * 1000, rays / (build + trace) / 1e6);
+        struct Packets {
+            const char* name;
+            const char* total;
+            double (*trace)(EmbreeEngine*, const Frame&, int, float*);
+            const char* note;
+        };
+        const Packets packets[] = {
+            {"embree", "embree total", embreeTrace, "rtcIntersect1, BVH rebuilt per frame"},
+            {"embree16", "embree16 total", embreeTrace16, "rtcIntersect16, BVH rebuilt per frame"},
+        };
+        for (const Packets& p : packets) {
+            double buildTotal = 0;
+            int builds = 0;
+            double trace = repeat(o.minSeconds, &frames, [&] {
+                buildTotal += embreeBuild(e);
+                builds++;
+                return p.trace(e, f, threads, embree.data());
+            });
+            double build = buildTotal / builds;
+            print({p.name, threads, build * 1000, trace * 1000, rays / trace / 1e6, checksum(f, embree.data(), 1),
+                   std::string(p.note) + "; " + against(f, embree.data(), batch.data(), sStride)});
+            printf("  %-14s %2d  %10s  %11.2f  %9.3f  build + trace per frame\n", p.total, threads, "",
+                   (build + trace) * 1000, rays / (build + trace) / 1e6);
+            fflush(stdout);
+        }
         embreeDestroy(e);
     }
+    freeRayBatch(&frameRays);
+    free(packed.tris);
+    free(packed.spheres);
     free(scene.tris);
     free(scene.spheres);
 }
@@ -218,35 +298,61 @@ int main(int argc, char** argv)
     Options o;
     if (!parse(argc, argv, &o)) {
         fprintf(stderr,
-                "usage: %s [--center x,y,z] [--obj PATH] [--quick] [--only NAME] [--brute-seconds S] "
-                "[--dacrt-seconds S] [--min-seconds S]\n",
+                "usage: %s [--center x,y,z] [--obj PATH] [--obj2 PATH] [--quick] [--only NAME] "
+                "[--brute-seconds S] [--batch-seconds S] [--dacrt-seconds S] [--min-seconds S] "
+                "[--rows-limit TRIANGLES]\n",
                 argv[0]);
         return 2;
     }
     printf("Primary rays 1920 x 1080 from (%g, %g, %g) looking along +x; up (0,1,0), "
            "right (0,0,-1).\n",
            o.center.x, o.center.y, o.center.z);
-    printf("DACRT: one batch per row, scene copied per row, rows over OpenMP threads "
+    printf("DACRT rows: one batch per row, scene copied per row, rows over OpenMP threads "
            "(static schedule).\n");
-    printf("Brute force: every ray against every primitive. Embree 3: rtcIntersect1 per ray.\n");
+    printf("Brute force: every ray against every primitive; SIMD: rays of a row as arrays, %s.\n",
+           simdPathName(simdPath()));
+    printf("Embree 3: rtcIntersect1 per ray, rtcIntersect16 per 16 pixels of a row.\n");
     printf("Checksums: hits/rays and the sum of hit distances.\n");
 
-    std::vector<BenchScene> scenes;
-    scenes.push_back(spotlightScene());
-    scenes.push_back(icosphereScene(22));
-    if (!o.quick) {
-        scenes.push_back(icosphereScene(71));
-        scenes.push_back(icosphereScene(224));
-    }
-    BenchScene model;
-    std::string error;
-    if (objScene(o.obj, &model, &error))
-        scenes.push_back(model);
-    else
-        printf("\n(OBJ model skipped: %s)\n", error.c_str());
+    // Scenes are made one at a time, so only one is held in memory.
+    struct Maker {
+        std::string name;
+        int frequency; // a geodesic sphere, or 0 for a model file
+        std::string path;
+        float scale;
+    };
+    // The spheres of 100 k triangles and more are also traced scaled by 5,
+    // since at radius 1 their triangles fall below the triangle test's
+    // parallel threshold, partly (100 k) or wholly, and brute force and
+    // DACRT see only the floor.
+    const float scaled = 5;
+    std::vector<Maker> makers = {{"spotlight", -1, "", 1}};
+    for (int frequency : {22, 71, 128, 224, 256})
+        if (!o.quick || frequency == 22)
+            makers.push_back({"icosphere " + std::to_string(20 * frequency * frequency), frequency, "", 1});
+    for (int frequency : {71, 128, 224, 256})
+        if (!o.quick)
+            makers.push_back({"icosphere " + std::to_string(20 * frequency * frequency) + " x5", frequency, "",
+                              scaled});
+    for (const std::string& path : {o.obj, o.obj2})
+        makers.push_back({path.substr(path.find_last_of('/') + 1), 0, path, 1});
 
-    for (BenchScene& s : scenes)
-        if (s.name.find(o.only) != std::string::npos)
-            run(s, o);
+    for (const Maker& m : makers) {
+        if (m.name.find(o.only) == std::string::npos)
+            continue;
+        BenchScene s;
+        std::string error;
+        if (m.frequency < 0)
+            s = spotlightScene();
+        else if (m.frequency > 0)
+            s = icosphereScene(m.frequency);
+        else if (!objScene(m.path, &s, &error)) {
+            printf("\n(OBJ model skipped: %s)\n", error.c_str());
+            continue;
+        }
+        if (m.scale != 1)
+            scaleScene(&s, m.scale);
+        run(s, o, m.scale);
+    }
     return 0;
 }

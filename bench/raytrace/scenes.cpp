@@ -1,6 +1,7 @@
 #include "scenes.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include <tiny_obj_loader.h>
 
@@ -81,6 +82,20 @@ BenchScene icosphereScene(int frequency)
         }
     }
     return s;
+}
+
+void scaleScene(BenchScene* s, float k)
+{
+    for (StorageTriangle& t : s->tris)
+        for (vec3& p : t.pts)
+            p = vec_mul(p, vec_dup(k));
+    for (StorageSphere& b : s->spheres) {
+        b.origin = vec_mul(b.origin, vec_dup(k));
+        b.radius *= k;
+    }
+    char suffix[32];
+    snprintf(suffix, sizeof suffix, " x%g", (double)k);
+    s->name += suffix;
 }
 
 bool objScene(const std::string& path, BenchScene* s, std::string* error)

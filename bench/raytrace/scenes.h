@@ -22,6 +22,12 @@ BenchScene spotlightScene();
 // icosahedron face split into frequency^2 triangles and pushed onto the sphere.
 BenchScene icosphereScene(int frequency);
 
+// Every point and radius multiplied by k; the name gains " xK". Seen from a
+// camera centre multiplied by k the picture is the same, with distances k
+// times as long and triangles k^2 times as large, which keeps the triangles
+// of a fine mesh above the intersection test's parallel threshold.
+void scaleScene(BenchScene* s, float k);
+
 // A Wavefront OBJ model, triangulated, scaled so its largest extent is 2 and
 // placed centred over the origin, standing on the floor. False (with a
 // message in *error) when the file cannot be read.

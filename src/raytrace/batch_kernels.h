@@ -17,6 +17,18 @@ struct BatchKernels {
     // Bit k is set when ray i + k (k < n <= lanes) enters `box` as
     // rayEntersHalf decides it: a positive entry distance not beyond its t.
     unsigned (*entering)(const RayBatch* r, int i, int n, const AABB* box);
+    // For packets of 16 rays (rays 16p .. 16p + 15): of each packet in[k],
+    // the lanes of masks[k] whose segment from the origin to the current t
+    // meets `box` (an origin inside counts). The packets with any such lane
+    // go to out, in order, their lanes to outMasks; returns how many, and
+    // the number of lanes in *lanes.
+    int (*packetsMeeting)(const RayBatch* r, const int* in, const uint16_t* masks, int n,
+                          const AABB* box, int* out, uint16_t* outMasks, int* lanes);
+    // Of the primitives idx[0 .. n), those with lo[i] < below go to lower
+    // and those with hi[i] > above to upper, in order; the counts go to
+    // *nlower and *nupper.
+    void (*split)(const int* idx, int n, const float* lo, const float* hi, float below, float above,
+                  int* lower, int* nlower, int* upper, int* nupper);
     int lanes;
 };
 

@@ -206,6 +206,53 @@ unsigned entering(const RayBatch* r, int i, int n, const AABB* box)
     return enteringBlock(&sp.batch, 0, box) & ((1u << n) - 1);
 }
 
+// The segment test of the frame traversal: the part of the ray from its
+// origin to its current hit meets the box.
+KERNEL unsigned segmentBlock(const RayBatch* r, int i, const AABB* box)
+{
+    F tmin = bc(-__builtin_inff());
+    F tmax = bc(__builtin_inff());
+    slab(bc(box->min.x), bc(box->max.x), ld(r->ox + i), ld(r->ix + i), tmin, tmax);
+    slab(bc(box->min.y), bc(box->max.y), ld(r->oy + i), ld(r->iy + i), tmin, tmax);
+    slab(bc(box->min.z), bc(box->max.z), ld(r->oz + i), ld(r->iz + i), tmin, tmax);
+    M in = mand(mand(ge(tmax, tmin), ge(tmax, bc(0.0f))), le(tmin, ld(r->t + i)));
+    return bits(in);
+}
+
+int packetsMeeting(const RayBatch* r, const int* in, const uint16_t* masks, int n, const AABB* box,
+                   int* out, uint16_t* outMasks, int* lanes)
+{
+    int kept = 0, count = 0;
+    for (int k = 0; k < n; k++) {
+        int first = in[k] * 16;
+        unsigned meet = 0;
+        for (int b = 0; b < 16; b += W)
+            meet |= segmentBlock(r, first + b, box) << b;
+        meet &= masks[k];
+        out[kept] = in[k];
+        outMasks[kept] = (uint16_t)meet;
+        kept += meet != 0;
+        count += __builtin_popcount(meet);
+    }
+    *lanes = count;
+    return kept;
+}
+
+void split(const int* idx, int n, const float* lo, const float* hi, float below, float above,
+           int* lower, int* nlower, int* upper, int* nupper)
+{
+    int nl = 0, nu = 0;
+    for (int k = 0; k < n; k++) {
+        int i = idx[k];
+        lower[nl] = i;
+        upper[nu] = i;
+        nl += lo[i] < below;
+        nu += hi[i] > above;
+    }
+    *nlower = nl;
+    *nupper = nu;
+}
+
 } // namespace batch_impl
 } // namespace SIMD_NS
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "raytrace/dacrt.h"
+#include "raytrace/dacrt_batch.h"
+#include "raytrace/dacrt_frame.h"
 #include "raytrace/dacrt_indirect.h"
 #include "raytrace/intersect.h"
 
@@ -122,13 +124,117 @@ const char* traversalName(Traversal t)
         return "DACRTWorkingNoEarlyTermAOSIndirect2";
     case TRAVERSE_INDIRECT:
         return "DACRTWorkingNoEarlyTermIndirect";
+    case TRAVERSE_BATCH:
+        return "DACRTWorkingNoEarlyTermBatch";
+    case TRAVERSE_FRAME:
+        return "DACRTFrame";
     }
     return "?";
 }
 
-TraceOutcome traceWith(Traversal which, AuthoredScene& a, const std::vector<Ray>& rays,
-                       Camera cam, int depth, const AABB* bounds)
+namespace {
+
+// Rays as arrays, `count` of them (the rays repeated past the end); the
+// batch's id is the ray's position in `rays`.
+RayBatch toBatch(const std::vector<Ray>& rays, size_t count)
 {
+    RayBatch b = allocRayBatch(count);
+    for (size_t k = 0; k < count; k++) {
+        const Ray& r = rays[k < rays.size() ? k : 0];
+        b.ox[k] = r.origin.x;
+        b.oy[k] = r.origin.y;
+        b.oz[k] = r.origin.z;
+        b.dx[k] = r.direction.x;
+        b.dy[k] = r.direction.y;
+        b.dz[k] = r.direction.z;
+        b.ix[k] = r.inv_dir.x;
+        b.iy[k] = r.inv_dir.y;
+        b.iz[k] = r.inv_dir.z;
+        b.t[k] = r.t;
+        b.u[k] = r.u;
+        b.v[k] = r.v;
+        b.hit[k] = -1;
+        b.id[k] = (int)k;
+    }
+    return b;
+}
+
+// Ray k of the batch as a record: the ray it started as, with the hit
+// fields a record traversal writes for the primitive it recorded.
+Ray fromBatch(const RayBatch& b, int k, const std::vector<Ray>& rays, const SceneAOS& s)
+{
+    Ray r = rays[b.id[k]];
+    int key = b.hit[k];
+    if (key < 0)
+        return r;
+    r.t = b.t[k];
+    r.u = b.u[k];
+    r.v = b.v[k];
+    if (key < (int)s.numtris) {
+        r.normal = s.tris[key].normal;
+        r.m = s.tris[key].m;
+    } else {
+        const Sphere& sp = s.spheres[key - s.numtris];
+        r.normal = intersect_detail::sphereNormal(sp.origin, &r, r.t);
+        r.m = sp.m;
+    }
+    return r;
+}
+
+PackedScene pack(const SceneAOS& s)
+{
+    PackedScene p;
+    p.numtris = (int)s.numtris;
+    p.numspheres = (int)s.numspheres;
+    p.tris = (PackedTriangle*)malloc(s.numtris * sizeof(PackedTriangle));
+    p.spheres = (PackedSphere*)malloc(s.numspheres * sizeof(PackedSphere));
+    packSceneAOS(&s, p.tris, p.spheres);
+    return p;
+}
+
+TraceOutcome traceArrays(Traversal which, AuthoredScene& a, const std::vector<Ray>& rays, int depth,
+                         const AABB* bounds, int tiles)
+{
+    TraceOutcome o;
+    SceneAOS s = buildAOS(a);
+    PackedScene p = pack(s);
+    size_t n = rays.size();
+    if (which == TRAVERSE_BATCH) {
+        RayBatch b = toBatch(rays, n);
+        DACRTPartition root =
+            rootPartition((int)n, s.numtris, s.numspheres, bounds ? *bounds : AABBFromSceneAOS(&s));
+        DACRTWorkingNoEarlyTermBatch(&root, &b, &p, depth);
+        for (size_t k = 0; k < n; k++)
+            o.rays.push_back(fromBatch(b, (int)k, rays, s));
+        for (int i = 0; i < p.numtris; i++)
+            o.tris.push_back(s.tris[p.tris[i].key]);
+        for (int i = 0; i < p.numspheres; i++)
+            o.spheres.push_back(s.spheres[p.spheres[i].key - s.numtris]);
+        freeRayBatch(&b);
+    } else {
+        size_t padded = (n + FRAME_PACKET - 1) / FRAME_PACKET * FRAME_PACKET;
+        RayBatch b = toBatch(rays, padded);
+        // Without a box from the caller it works out the scene's own.
+        DACRTFrame(&b, (int)padded, &p, bounds, tiles);
+        for (size_t k = 0; k < n; k++)
+            o.rays.push_back(fromBatch(b, (int)k, rays, s));
+        o.tris.assign(s.tris, s.tris + s.numtris);
+        o.spheres.assign(s.spheres, s.spheres + s.numspheres);
+        freeRayBatch(&b);
+    }
+    free(p.tris);
+    free(p.spheres);
+    freeAOS(s);
+    return o;
+}
+
+} // namespace
+
+TraceOutcome traceWith(Traversal which, AuthoredScene& a, const std::vector<Ray>& rays,
+                       Camera cam, int depth, const AABB* bounds, int tiles)
+{
+    if (which == TRAVERSE_BATCH || which == TRAVERSE_FRAME)
+        return traceArrays(which, a, rays, depth, bounds, tiles);
     TraceOutcome o;
     o.rays = rays;
     int n = (int)rays.size();

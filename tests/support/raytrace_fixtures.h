@@ -37,8 +37,19 @@ void bruteForce(Ray* rays, size_t n, SceneAOS* s);
 // The root work item over all rays and primitives of `s`.
 DACRTPartition rootPartition(int numrays, size_t numtris, size_t numspheres, AABB bounds);
 
-// The four traversals, run the way their callers run them.
-enum Traversal { TRAVERSE_AOS, TRAVERSE_INDIRECT_AOS, TRAVERSE_AOS_INDIRECT2, TRAVERSE_INDIRECT };
+// The four traversals, run the way their callers run them, and two more
+// that are not among ALL_TRAVERSALS: the row traversal on ray arrays
+// (DACRTWorkingNoEarlyTermBatch), which must do exactly what
+// DACRTWorkingNoEarlyTermAOS does, and the frame traversal (DACRTFrame),
+// which must find the brute-force nearest hits.
+enum Traversal {
+    TRAVERSE_AOS,
+    TRAVERSE_INDIRECT_AOS,
+    TRAVERSE_AOS_INDIRECT2,
+    TRAVERSE_INDIRECT,
+    TRAVERSE_BATCH,
+    TRAVERSE_FRAME,
+};
 extern const Traversal ALL_TRAVERSALS[4];
 const char* traversalName(Traversal t);
 
@@ -54,9 +65,12 @@ struct TraceOutcome {
 
 // Builds the scene the traversal needs from `a`, traces `rays` from a root
 // partition over everything with the scene's bounds (or `bounds`), depth
-// `depth`, and reports what came back.
+// `depth`, and reports what came back. The ray-array traversals report their
+// rays as Ray records, hit fields filled from the recorded primitive as the
+// record traversals fill them, and the batch traversal its primitives in
+// their final order. The frame traversal is given `tiles` tiles.
 TraceOutcome traceWith(Traversal which, AuthoredScene& a, const std::vector<Ray>& rays,
-                       Camera cam, int depth = 0, const AABB* bounds = nullptr);
+                       Camera cam, int depth = 0, const AABB* bounds = nullptr, int tiles = 1);
 
 // The rays of an outcome put back in id order (ids must be 0..n-1).
 std::vector<Ray> byId(const TraceOutcome& o);

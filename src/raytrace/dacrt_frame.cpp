@@ -1,0 +1,327 @@
+#include "raytrace/dacrt_frame.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <omp.h>
+
+#include "raytrace/batch_kernels.h"
+#include "raytrace/dacrt.h"
+#include "raytrace/subdivision.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Memory of one recursion: a stack of lists. A partition takes its
+// children's lists from the top and gives them back when it returns, so the
+// memory in use is that of the current path. Blocks are added when the
+// first one fills up and kept until the recursion ends.
+// ---------------------------------------------------------------------------
+struct Block {
+    char* base;
+    size_t size;
+};
+
+struct Arena {
+    Block blocks[48];
+    int count;   // blocks allocated
+    int current; // the block being filled
+    size_t used; // bytes used in it
+};
+
+struct Mark {
+    int current;
+    size_t used;
+};
+
+Arena makeArena(size_t bytes)
+{
+    Arena a;
+    a.blocks[0].base = (char*)malloc(bytes);
+    a.blocks[0].size = bytes;
+    if (a.blocks[0].base == nullptr)
+        abort();
+    a.count = 1;
+    a.current = 0;
+    a.used = 0;
+    return a;
+}
+
+void freeArena(Arena* a)
+{
+    for (int i = 0; i < a->count; i++)
+        free(a->blocks[i].base);
+}
+
+Mark mark(const Arena* a)
+{
+    return Mark{a->current, a->used};
+}
+
+void release(Arena* a, Mark m)
+{
+    a->current = m.current;
+    a->used = m.used;
+}
+
+void* take(Arena* a, size_t bytes)
+{
+    bytes = (bytes + 63) / 64 * 64;
+    while (a->used + bytes > a->blocks[a->current].size) {
+        if (a->current + 1 == a->count) {
+            if (a->count == 48)
+                abort();
+            size_t size = a->blocks[a->current].size * 2;
+            size = size > bytes ? size : bytes;
+            a->blocks[a->count].base = (char*)malloc(size);
+            a->blocks[a->count].size = size;
+            if (a->blocks[a->count].base == nullptr)
+                abort();
+            a->count++;
+        }
+        a->current++;
+        a->used = 0;
+    }
+    void* p = a->blocks[a->current].base + a->used;
+    a->used += bytes;
+    return p;
+}
+
+template <class T>
+T* takeArray(Arena* a, size_t n)
+{
+    return (T*)take(a, n * sizeof(T) + 64);
+}
+
+// ---------------------------------------------------------------------------
+// What a partition holds.
+// ---------------------------------------------------------------------------
+struct RayList {
+    int* packets;
+    uint16_t* masks;
+    int count; // packets
+    int lanes; // rays
+};
+
+struct PrimList {
+    int* tris;
+    int numtris;
+    int* spheres;
+    int numspheres;
+};
+
+// Each primitive's smallest and largest coordinate per axis, worked out as
+// the row traversal's filters work them out, so that a primitive goes to the
+// same halves here as there.
+struct Extents {
+    float* triLo[3];
+    float* triHi[3];
+    float* sphereLo[3];
+    float* sphereHi[3];
+};
+
+// Also widens *box (if given) to take in every primitive.
+Extents measure(const PackedScene* s, Arena* a, AABB* box)
+{
+    Extents e;
+    for (int k = 0; k < 3; k++) {
+        e.triLo[k] = takeArray<float>(a, s->numtris);
+        e.triHi[k] = takeArray<float>(a, s->numtris);
+        e.sphereLo[k] = takeArray<float>(a, s->numspheres);
+        e.sphereHi[k] = takeArray<float>(a, s->numspheres);
+    }
+    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+#pragma omp parallel
+    {
+        float tlo[3] = {INFINITY, INFINITY, INFINITY}, thi[3] = {-INFINITY, -INFINITY, -INFINITY};
+#pragma omp for schedule(static) nowait
+        for (int i = 0; i < s->numtris; i++) {
+            const PackedTriangle& T = s->tris[i];
+            for (int k = 0; k < 3; k++) {
+                float p1 = T.pt0[k], p2 = p1 + T.u[k], p3 = p1 + T.v[k];
+                float l = p1 < p2 ? p1 : p2;
+                float h = p1 > p2 ? p1 : p2;
+                l = l < p3 ? l : p3;
+                h = h > p3 ? h : p3;
+                e.triLo[k][i] = l;
+                e.triHi[k][i] = h;
+                tlo[k] = l < tlo[k] ? l : tlo[k];
+                thi[k] = h > thi[k] ? h : thi[k];
+            }
+        }
+#pragma omp for schedule(static) nowait
+        for (int i = 0; i < s->numspheres; i++) {
+            const PackedSphere& S = s->spheres[i];
+            for (int k = 0; k < 3; k++) {
+                float up = S.centre[k] + S.radius, down = S.centre[k] - S.radius;
+                float l = up < down ? up : down;
+                float h = up > down ? up : down;
+                e.sphereLo[k][i] = l;
+                e.sphereHi[k][i] = h;
+                tlo[k] = l < tlo[k] ? l : tlo[k];
+                thi[k] = h > thi[k] ? h : thi[k];
+            }
+        }
+#pragma omp critical
+        for (int k = 0; k < 3; k++) {
+            lo[k] = tlo[k] < lo[k] ? tlo[k] : lo[k];
+            hi[k] = thi[k] > hi[k] ? thi[k] : hi[k];
+        }
+    }
+    if (box) {
+        const float margin = 0.001f;
+        for (int k = 0; k < 3; k++) {
+            box->min.xyz[k] = lo[k] - margin;
+            box->max.xyz[k] = hi[k] + margin;
+        }
+    }
+    return e;
+}
+
+struct Tracer {
+    RayBatch* r;
+    const PackedScene* s;
+    const Extents* e;
+    const BatchKernels* k;
+    Arena arena;
+};
+
+// Every ray of the packets against every primitive of the list, the
+// primitives gathered once into records of their own. Lanes outside the
+// masks are traced too: whatever they hit is a true hit, kept only if it is
+// nearer, so that only costs time.
+void traceLeaf(Tracer& T, const RayList& rays, const PrimList& prims)
+{
+    Mark m = mark(&T.arena);
+    PackedScene leaf;
+    leaf.numtris = prims.numtris;
+    leaf.numspheres = prims.numspheres;
+    leaf.tris = takeArray<PackedTriangle>(&T.arena, prims.numtris);
+    leaf.spheres = takeArray<PackedSphere>(&T.arena, prims.numspheres);
+    for (int i = 0; i < prims.numtris; i++)
+        leaf.tris[i] = T.s->tris[prims.tris[i]];
+    for (int i = 0; i < prims.numspheres; i++)
+        leaf.spheres[i] = T.s->spheres[prims.spheres[i]];
+    for (int p = 0; p < rays.count; p++) {
+        int first = rays.packets[p] * FRAME_PACKET;
+        T.k->leaf(T.r, first, first + FRAME_PACKET, &leaf, 0, leaf.numtris, 0, leaf.numspheres);
+    }
+    release(&T.arena, m);
+}
+
+// Children that separated nothing (all of their parent's rays and
+// primitives in a smaller box) count toward a leaf: 48 such levels in a row
+// where the primitives gathered in one half (the box closing in on them),
+// 6 where every primitive reached both halves, since there each level
+// doubles the partitions that are only repeated. Both happen where many
+// rays and primitives meet at one point; elsewhere a cut separates
+// something long before.
+const int IDLE_LEVELS = 48;
+const int IDLE_STEP_BOTH = 8;
+// Far deeper than any useful recursion; a guard for the stack.
+const int DEEPEST = 400;
+
+void recurse(Tracer& T, AABB box, const RayList& rays, const PrimList& prims, int depth, int idle)
+{
+    int primitives = prims.numtris + prims.numspheres;
+    if (rays.lanes == 0 || primitives == 0)
+        return;
+    if (rays.lanes < DACRT_RAY_THRESHOLD || primitives < DACRT_PRIMITIVE_THRESHOLD ||
+        idle >= IDLE_LEVELS || depth >= DEEPEST) {
+        traceLeaf(T, rays, prims);
+        return;
+    }
+    int axis = longestAxis(box);
+    DACRTPartition whole;
+    whole.bounds = box;
+    DuoPartition halves = averageSpaceCut(whole, (DivisionAxis)axis);
+    float cut = halves.part[0].bounds.max.xyz[axis];
+
+    Mark m = mark(&T.arena);
+    PrimList half[2];
+    for (PrimList& h : half) {
+        h.tris = takeArray<int>(&T.arena, prims.numtris);
+        h.spheres = takeArray<int>(&T.arena, prims.numspheres);
+    }
+    T.k->split(prims.tris, prims.numtris, T.e->triLo[axis], T.e->triHi[axis],
+               cut + DACRT_TRIANGLE_TOLERANCE, cut - DACRT_TRIANGLE_TOLERANCE, half[0].tris,
+               &half[0].numtris, half[1].tris, &half[1].numtris);
+    T.k->split(prims.spheres, prims.numspheres, T.e->sphereLo[axis], T.e->sphereHi[axis], cut, cut,
+               half[0].spheres, &half[0].numspheres, half[1].spheres, &half[1].numspheres);
+
+    // The half holding the origin of the first ray first: rays that hit
+    // something there are left out of the other half. Primary rays share
+    // their origin, so for them it is the nearer half for all.
+    const float* origins[3] = {T.r->ox, T.r->oy, T.r->oz};
+    int lead = rays.packets[0] * FRAME_PACKET + __builtin_ctz(rays.masks[0]);
+    int first = origins[axis][lead] > cut ? 1 : 0;
+    bool spread = half[0].numtris == prims.numtris && half[1].numtris == prims.numtris &&
+                  half[0].numspheres == prims.numspheres && half[1].numspheres == prims.numspheres;
+    for (int n = 0; n < 2; n++) {
+        int h = n == 0 ? first : 1 - first;
+        const PrimList& hp = half[h];
+        if (hp.numtris + hp.numspheres == 0)
+            continue;
+        Mark rm = mark(&T.arena);
+        RayList hr;
+        hr.packets = takeArray<int>(&T.arena, rays.count);
+        hr.masks = takeArray<uint16_t>(&T.arena, rays.count);
+        AABB hb = halves.part[h].bounds;
+        hr.count = T.k->packetsMeeting(T.r, rays.packets, rays.masks, rays.count, &hb, hr.packets,
+                                       hr.masks, &hr.lanes);
+        bool separated = hr.lanes < rays.lanes || hp.numtris + hp.numspheres < primitives;
+        recurse(T, hb, hr, hp, depth + 1, separated ? 0 : idle + (spread ? IDLE_STEP_BOTH : 1));
+        release(&T.arena, rm);
+    }
+    release(&T.arena, m);
+}
+
+} // namespace
+
+void DACRTFrame(RayBatch* r, int n, const PackedScene* s, const AABB* box, int tiles)
+{
+    const BatchKernels* kernels = batchKernels(simdPath());
+    Arena shared = makeArena(((size_t)s->numtris + s->numspheres) * 24 + 4096);
+    AABB bounds;
+    Extents e = measure(s, &shared, box ? nullptr : &bounds);
+    if (box)
+        bounds = *box;
+
+    int packets = n / FRAME_PACKET;
+    tiles = tiles < 1 ? 1 : tiles > packets ? (packets > 0 ? packets : 1) : tiles;
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int tile = 0; tile < tiles; tile++) {
+        int begin = (int)((long)packets * tile / tiles);
+        int end = (int)((long)packets * (tile + 1) / tiles);
+        size_t prims = (size_t)s->numtris + s->numspheres;
+        Tracer T = {r, s, &e, kernels, makeArena(prims * 16 + (size_t)(end - begin) * 24 + 65536)};
+        RayList rays;
+        rays.count = end - begin;
+        rays.lanes = rays.count * FRAME_PACKET;
+        rays.packets = takeArray<int>(&T.arena, rays.count);
+        rays.masks = takeArray<uint16_t>(&T.arena, rays.count);
+        for (int k = 0; k < rays.count; k++) {
+            rays.packets[k] = begin + k;
+            rays.masks[k] = 0xffff;
+        }
+        PrimList all;
+        all.numtris = s->numtris;
+        all.numspheres = s->numspheres;
+        all.tris = takeArray<int>(&T.arena, s->numtris);
+        all.spheres = takeArray<int>(&T.arena, s->numspheres);
+        for (int i = 0; i < s->numtris; i++)
+            all.tris[i] = i;
+        for (int i = 0; i < s->numspheres; i++)
+            all.spheres[i] = i;
+        // Rays that miss the scene's box meet nothing.
+        RayList inside;
+        inside.packets = takeArray<int>(&T.arena, rays.count);
+        inside.masks = takeArray<uint16_t>(&T.arena, rays.count);
+        inside.count = kernels->packetsMeeting(r, rays.packets, rays.masks, rays.count, &bounds,
+                                               inside.packets, inside.masks, &inside.lanes);
+        recurse(T, bounds, inside, all, 0, 0);
+        freeArena(&T.arena);
+    }
+    freeArena(&shared);
+}
