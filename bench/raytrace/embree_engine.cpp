@@ -146,7 +146,7 @@ double embreeTrace16(EmbreeEngine* e, const Frame& f, int threads, float* t)
             RTCIntersectContext context;
             rtcInitIntersectContext(&context);
             context.flags = RTC_INTERSECT_CONTEXT_FLAG_COHERENT;
-            pixels->generate(&f.cam, f.right, (int)f.width, rowOffset(f, (size_t)y), &rays);
+            pixels->generate(&f.cam, f.right, (int)f.width, 0, (int)f.width, rowOffset(f, (size_t)y), &rays);
             for (size_t x0 = 0; x0 < f.width; x0 += 16) {
                 memcpy(rh.ray.org_x, rays.ox + x0, sizeof rh.ray.org_x);
                 memcpy(rh.ray.org_y, rays.oy + x0, sizeof rh.ray.org_y);

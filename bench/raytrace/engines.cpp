@@ -108,7 +108,7 @@ double bruteBatchFrame(const SceneAOS* scene, const Frame& f, int threads, size_
 #pragma omp for schedule(static)
         for (long k = 0; k < rows; k++) {
             size_t y = (size_t)k * stride;
-            pixels->generate(&f.cam, f.right, (int)f.width, rowOffset(f, y), &rays);
+            pixels->generate(&f.cam, f.right, (int)f.width, 0, (int)f.width, rowOffset(f, y), &rays);
             kernels->leaf(&rays, 0, (int)f.width, &packed, 0, packed.numtris, 0, packed.numspheres);
             for (size_t x = 0; x < f.width; x++)
                 t[y * f.width + x] = rays.t[x];
@@ -121,25 +121,35 @@ double bruteBatchFrame(const SceneAOS* scene, const Frame& f, int threads, size_
     return seconds;
 }
 
-double frameDacrtFrame(const PackedScene* scene, const Frame& f, int threads, int tiles, RayBatch* rays,
-                       float* t)
+double frameDacrtFrame(const PackedScene* scene, const Frame& f, int threads, int tiles,
+                       RayPacket* packets, float* t)
 {
     const PixelKernels* pixels = pixelKernels(simdPath());
+    const int strip = (int)f.width / tiles;       // pixels across a strip
+    const int across = strip / FRAME_PACKET;       // packets across a strip
+    const long rows = (long)tiles * (long)f.height; // a strip's row is one unit of work
     int outer = omp_get_max_threads();
     omp_set_num_threads(threads);
     double start = now();
 #pragma omp parallel for schedule(static)
-    for (long y = 0; y < (long)f.height; y++) {
-        size_t at = (size_t)y * f.width;
-        RayBatch row = {rays->ox + at, rays->oy + at, rays->oz + at, rays->dx + at, rays->dy + at,
-                        rays->dz + at, rays->ix + at, rays->iy + at, rays->iz + at, rays->t + at,
-                        rays->u + at,  rays->v + at,  rays->hit + at, rays->id + at};
-        pixels->generate(&f.cam, f.right, (int)f.width, rowOffset(f, (size_t)y), &row);
+    for (long k = 0; k < rows; k++) {
+        int s = (int)(k / (long)f.height), y = (int)(k % (long)f.height);
+        float yf = rowOffset(f, (size_t)y);
+        for (int p = 0; p < across; p++) {
+            RayBatch lanes = packetRays(&packets[k * across + p]);
+            pixels->generate(&f.cam, f.right, (int)f.width, s * strip + p * FRAME_PACKET, FRAME_PACKET, yf,
+                             &lanes);
+        }
     }
-    DACRTFrame(rays, (int)(f.width * f.height), scene, nullptr, tiles);
+    DACRTFrame(packets, (int)(rows * across), scene, nullptr, tiles);
     double seconds = now() - start;
     omp_set_num_threads(outer);
-    memcpy(t, rays->t, f.width * f.height * sizeof(float));
+    for (long k = 0; k < rows; k++) {
+        int s = (int)(k / (long)f.height), y = (int)(k % (long)f.height);
+        for (int p = 0; p < across; p++)
+            memcpy(t + (size_t)y * f.width + s * strip + p * FRAME_PACKET, packets[k * across + p].t,
+                   sizeof packets->t);
+    }
     return seconds;
 }
 

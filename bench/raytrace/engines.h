@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "raytrace/dacrt_batch.h"
+#include "raytrace/dacrt_frame.h"
 #include "raytrace/geometry.h"
 #include "raytrace/scene.h"
 
@@ -42,12 +43,13 @@ double bruteFrame(const SceneAOS* scene, const Frame& f, int threads, size_t str
 double bruteBatchFrame(const SceneAOS* scene, const Frame& f, int threads, size_t stride, float* t);
 
 // Seconds for one frame traced by DACRTFrame: the frame's rays generated
-// into `rays` (width * height of them, rows back to back, each row a whole
-// number of 16-ray packets) as the effects generate a row's rays, the
-// scene's box worked out, and every ray traced in one recursion per tile
-// (`tiles` bands of rows) on `threads` threads.
-double frameDacrtFrame(const PackedScene* scene, const Frame& f, int threads, int tiles, RayBatch* rays,
-                       float* t);
+// as the effects generate a row's rays, into packets of 16 neighbouring
+// pixels of a row, `tiles` vertical strips of the image one after another
+// (width / tiles a multiple of 16); the scene's box worked out; and every
+// ray traced, one recursion per strip, on `threads` threads. `packets` holds
+// width * height / 16.
+double frameDacrtFrame(const PackedScene* scene, const Frame& f, int threads, int tiles,
+                       RayPacket* packets, float* t);
 
 // Hits and the sum of their distances over every `stride`-th row.
 struct Checksum {

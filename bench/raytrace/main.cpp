@@ -8,12 +8,15 @@
 //
 //   raytrace_bench [--center x,y,z] [--obj PATH] [--obj2 PATH] [--quick] [--only NAME]
 //                  [--brute-seconds S] [--batch-seconds S] [--dacrt-seconds S]
-//                  [--min-seconds S] [--rows-limit TRIANGLES]
+//                  [--min-seconds S] [--rows-limit TRIANGLES] [--size WxH] [--tiles N]
 //
 // --quick leaves out the spheres above 10 k triangles; --only runs the
-// scenes whose name contains NAME; scenes with more than --rows-limit
+// scenes whose name contains NAME ("image sizes" is the last section: DACRT
+// by frame and Embree at 960 x 540, 1920 x 1080 and 3840 x 2160); scenes with more than --rows-limit
 // triangles (default 1 100 000) leave out the engines that trace by rows
-// with a scene copy per row and one ray at a time.
+// with a scene copy per row and one ray at a time; --size sets the image
+// (width a multiple of 64) and --tiles the image strips per thread of DACRT
+// by frame.
 //
 // Prints one line per engine and thread count: frame time, rays per second
 // and a checksum (hits, sum of hit distances), and how each engine's
@@ -45,7 +48,8 @@ struct Options {
     double bruteSeconds = 8;  // brute force rows are sampled to stay near this
     double batchSeconds = 3;  // and brute force on ray arrays too
     size_t rowsLimit = 1100000; // scenes with more triangles leave out the row engines
-    int tiles = 2;              // DACRT frame: tiles per thread
+    int tiles = 1;              // DACRT frame: image strips per thread
+    size_t width = 1920, height = 1080;
     double dacrtSeconds = 20; // and DACRT rows too, for the largest scenes
     double minSeconds = 1.5;  // repeat a measurement until it took this long
 };
@@ -72,6 +76,10 @@ bool parse(int argc, char** argv, Options* o)
             o->bruteSeconds = atof(argv[++i]);
         } else if (a == "--batch-seconds" && hasValue) {
             o->batchSeconds = atof(argv[++i]);
+        } else if (a == "--size" && hasValue) {
+            if (sscanf(argv[++i], "%zux%zu", &o->width, &o->height) != 2 || o->width % 64 != 0 ||
+                o->height == 0)
+                return false;
         } else if (a == "--tiles" && hasValue) {
             o->tiles = atoi(argv[++i]);
         } else if (a == "--rows-limit" && hasValue) {
@@ -153,8 +161,8 @@ size_t strideFor(double rowSeconds, size_t rows, int threads, double budget, siz
 void run(BenchScene& bs, const Options& o, float scale)
 {
     Frame f;
-    f.width = 1920;
-    f.height = 1080;
+    f.width = o.width;
+    f.height = o.height;
     f.cam.center = vec_mul(o.center, vec_dup(scale));
     f.cam.lookat = vec_make(1, 0, 0);
     f.cam.up = vec_make(0, 1, 0);
@@ -206,9 +214,8 @@ void run(BenchScene& bs, const Options& o, float scale)
     packed.tris = (PackedTriangle*)malloc(scene.numtris * sizeof(PackedTriangle));
     packed.spheres = (PackedSphere*)malloc(scene.numspheres * sizeof(PackedSphere));
     packSceneAOS(&scene, packed.tris, packed.spheres);
-    RayBatch frameRays = allocRayBatch(f.width * f.height);
-    // Touched once here, so no frame pays for the first touch of its pages.
-    memset(frameRays.ox, 0, (size_t)((char*)frameRays.id - (char*)frameRays.ox) + f.width * f.height * 4);
+    // Zeroed here, so no frame pays for the first touch of its pages.
+    std::vector<RayPacket> framePackets(f.width * f.height / FRAME_PACKET);
 
     printf("  %-14s %2s  %10s  %11s  %9s  %17s %16s\n", "engine", "th", "build ms", "ms/frame",
            "Mrays/s", "hits/rays", "sum of t");
@@ -244,10 +251,11 @@ void run(BenchScene& bs, const Options& o, float scale)
 
         {
             double f0 = repeat(o.minSeconds, &frames, [&] {
-                return frameDacrtFrame(&packed, f, threads, o.tiles * threads, &frameRays, dacrt.data());
+                return frameDacrtFrame(&packed, f, threads, o.tiles * threads, framePackets.data(),
+                                       dacrt.data());
             });
             char note[80];
-            snprintf(note, sizeof note, "%d tiles; ", o.tiles * threads);
+            snprintf(note, sizeof note, "%d strips; ", o.tiles * threads);
             print({"DACRT frame", threads, -1, f0 * 1000, rays / f0 / 1e6, checksum(f, dacrt.data(), 1),
                    note + against(f, dacrt.data(), batch.data(), sStride)});
         }
@@ -284,7 +292,60 @@ void run(BenchScene& bs, const Options& o, float scale)
         }
         embreeDestroy(e);
     }
-    freeRayBatch(&frameRays);
+    free(packed.tris);
+    free(packed.spheres);
+    free(scene.tris);
+    free(scene.spheres);
+}
+
+// How DACRT by frame and Embree grow with the image: `bs` at three sizes on
+// two threads, the camera as in run().
+void runSizes(BenchScene& bs, const Options& o, float scale)
+{
+    printf("\nimage sizes, %s, 2 threads (ms per frame, DACRT frame against Embree16 build + trace)\n",
+           bs.name.c_str());
+    printf("  %-11s %12s %10s %14s %10s %8s\n", "size", "DACRT frame", "Mrays/s", "Embree16 total",
+           "Mrays/s", "ratio");
+    SceneAOS scene = generateSceneGraphFromStorageAOS(bs.tris.data(), bs.spheres.data(),
+                                                      bs.tris.size(), bs.spheres.size());
+    PackedScene packed;
+    packed.numtris = (int)scene.numtris;
+    packed.numspheres = (int)scene.numspheres;
+    packed.tris = (PackedTriangle*)malloc(scene.numtris * sizeof(PackedTriangle));
+    packed.spheres = (PackedSphere*)malloc(scene.numspheres * sizeof(PackedSphere));
+    packSceneAOS(&scene, packed.tris, packed.spheres);
+    const int threads = 2;
+    EmbreeEngine* e = embreeCreate(bs, threads);
+    for (size_t w : {960, 1920, 3840}) {
+        Frame f;
+        f.width = w;
+        f.height = w * 9 / 16;
+        f.cam.center = vec_mul(o.center, vec_dup(scale));
+        f.cam.lookat = vec_make(1, 0, 0);
+        f.cam.up = vec_make(0, 1, 0);
+        f.right = vec_make(0, 0, -1);
+        const double rays = (double)(f.width * f.height);
+        std::vector<RayPacket> packets(f.width * f.height / FRAME_PACKET);
+        std::vector<float> t(f.width * f.height);
+        int frames;
+        double d = repeat(o.minSeconds, &frames, [&] {
+            return frameDacrtFrame(&packed, f, threads, o.tiles * threads, packets.data(), t.data());
+        });
+        double total = -1;
+        if (e) {
+            total = repeat(o.minSeconds, &frames, [&] {
+                double build = embreeBuild(e);
+                return build + embreeTrace16(e, f, threads, t.data());
+            });
+        }
+        char size[32];
+        snprintf(size, sizeof size, "%zu x %zu", f.width, f.height);
+        printf("  %-11s %12.2f %10.3f %14.2f %10.3f %8.2f\n", size, d * 1000, rays / d / 1e6, total * 1000,
+               rays / total / 1e6, d / total);
+        fflush(stdout);
+    }
+    if (e)
+        embreeDestroy(e);
     free(packed.tris);
     free(packed.spheres);
     free(scene.tris);
@@ -300,13 +361,13 @@ int main(int argc, char** argv)
         fprintf(stderr,
                 "usage: %s [--center x,y,z] [--obj PATH] [--obj2 PATH] [--quick] [--only NAME] "
                 "[--brute-seconds S] [--batch-seconds S] [--dacrt-seconds S] [--min-seconds S] "
-                "[--rows-limit TRIANGLES]\n",
+                "[--rows-limit TRIANGLES] [--size WxH] [--tiles N]\n",
                 argv[0]);
         return 2;
     }
-    printf("Primary rays 1920 x 1080 from (%g, %g, %g) looking along +x; up (0,1,0), "
+    printf("Primary rays %zu x %zu from (%g, %g, %g) looking along +x; up (0,1,0), "
            "right (0,0,-1).\n",
-           o.center.x, o.center.y, o.center.z);
+           o.width, o.height, o.center.x, o.center.y, o.center.z);
     printf("DACRT rows: one batch per row, scene copied per row, rows over OpenMP threads "
            "(static schedule).\n");
     printf("Brute force: every ray against every primitive; SIMD: rays of a row as arrays, %s.\n",
@@ -353,6 +414,11 @@ int main(int argc, char** argv)
         if (m.scale != 1)
             scaleScene(&s, m.scale);
         run(s, o, m.scale);
+    }
+    if (std::string("image sizes").find(o.only) != std::string::npos) {
+        BenchScene s = icosphereScene(71);
+        scaleScene(&s, scaled);
+        runSizes(s, o, scaled);
     }
     return 0;
 }

@@ -28,11 +28,13 @@ struct ShadeEntry {
 };
 
 struct PixelKernels {
-    // The rays of row yf (y / height - 0.5) for columns 0 .. width - 1, as
-    // primaryRay builds them, with no hit yet (t = +infinity, u = v = 0,
-    // hit = -1) and id = the column. Writes whole blocks of lanes: `out`
-    // must hold width rounded up to 16.
-    void (*generate)(const Camera* cam, vec3 right, int width, float yf, RayBatch* out);
+    // The rays of row yf (y / height - 0.5) of an image `width` pixels wide,
+    // for the `count` columns from x0 on, as primaryRay builds them, with no
+    // hit yet (t = +infinity, u = v = 0, hit = -1) and id = the column; the
+    // ray of column x goes to element x - x0 of `out`. Writes whole blocks of
+    // lanes: `out` must hold count rounded up to 16.
+    void (*generate)(const Camera* cam, vec3 right, int width, int x0, int count, float yf,
+                     RayBatch* out);
     // Shades the n traced rays of `r` (hit keys index `entries`) as shadeRay
     // does, one- or two-sided, and writes each pixel's three gamma bytes at
     // its id in `line`.

@@ -14,7 +14,7 @@ KERNEL F dot3(F ax, F ay, F az, F bx, F by, F bz)
     return add(add(mul(ax, bx), mul(ay, by)), mul(az, bz));
 }
 
-void generate(const Camera* cam, vec3 right, int width, float yf, RayBatch* out)
+void generate(const Camera* cam, vec3 right, int width, int x0, int count, float yf, RayBatch* out)
 {
     const float step = 1.0f / (float)width;
     const float s = 0.625f * yf;
@@ -23,8 +23,8 @@ void generate(const Camera* cam, vec3 right, int width, float yf, RayBatch* out)
     const F lx = bc(cam->lookat.x), ly = bc(cam->lookat.y), lz = bc(cam->lookat.z);
     const F ox = bc(cam->center.x), oy = bc(cam->center.y), oz = bc(cam->center.z);
     const F one = bc(1.0f), zero = bc(0.0f), inf = bc(__builtin_inff());
-    for (int x = 0; x < width; x += W) {
-        I column = addi(bci(x), iota());
+    for (int x = 0; x < count; x += W) {
+        I column = addi(bci(x0 + x), iota());
         F xf = sub(mul(tof(column), bc(step)), bc(0.5f));
         F qx = add(add(ax, mul(rx, xf)), lx);
         F qy = add(add(ay, mul(ry, xf)), ly);

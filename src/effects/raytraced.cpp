@@ -183,7 +183,7 @@ void traceRow(const RowTracing* job, const SharedRows* sh, size_t y, RowScratch*
     memcpy(s->scene.tris, sh->scene.tris, sh->scene.numtris * sizeof(PackedTriangle));
     memcpy(s->scene.spheres, sh->scene.spheres, sh->scene.numspheres * sizeof(PackedSphere));
     float yf = (float)y / (float)job->height - 0.5f;
-    sh->kernels->generate(&job->camera, job->right, (int)job->width, yf, &s->rays);
+    sh->kernels->generate(&job->camera, job->right, (int)job->width, 0, (int)job->width, yf, &s->rays);
 
     DACRTPartition row;
     row.bounds = job->bounds;

@@ -5,7 +5,22 @@
 #include <cstdint>
 
 #include "raytrace/dacrt_batch.h"
+#include "raytrace/dacrt_frame.h"
 #include "raytrace/simd_path.h"
+
+// What the lanes of a packet share, so that a box test can be settled for
+// all of them at once: their common origin, the range of each reciprocal
+// direction component (finite, one sign), and the range of their t. One
+// cache line per packet.
+struct alignas(64) PacketBound {
+    float o[4];   // x, y, z, and 0
+    float ilo[4]; // smallest reciprocal direction component per axis, and 1
+    float ihi[4]; // largest, and 1
+    float tlo;    // smallest t of the lanes; not a number if any t is not one
+    float thi;    // largest t, likewise
+    int usable;   // 0 where the lanes share no origin or a component's range
+    int unused;
+};
 
 struct BatchKernels {
     // Every ray of [rayStart, rayEnd) against the spheres of [sphereStart,
@@ -17,13 +32,19 @@ struct BatchKernels {
     // Bit k is set when ray i + k (k < n <= lanes) enters `box` as
     // rayEntersHalf decides it: a positive entry distance not beyond its t.
     unsigned (*entering)(const RayBatch* r, int i, int n, const AABB* box);
-    // For packets of 16 rays (rays 16p .. 16p + 15): of each packet in[k],
-    // the lanes of masks[k] whose segment from the origin to the current t
-    // meets `box` (an origin inside counts). The packets with any such lane
-    // go to out, in order, their lanes to outMasks; returns how many, and
-    // the number of lanes in *lanes.
-    int (*packetsMeeting)(const RayBatch* r, const int* in, const uint16_t* masks, int n,
-                          const AABB* box, int* out, uint16_t* outMasks, int* lanes);
+    // Fills b for packets [first, first + n).
+    void (*bound)(const RayPacket* packets, int first, int n, PacketBound* b);
+    // Of each packet in[k], the lanes of masks[k] whose segment from the
+    // origin to the current t meets `box` (an origin inside counts). The
+    // packets with any such lane go to out, in order, their lanes to
+    // outMasks; returns how many, and the number of lanes in *lanes. Where
+    // b settles a packet's lanes all one way, they are not tested one by one.
+    int (*packetsMeeting)(const RayPacket* packets, const PacketBound* b, const int* in,
+                          const uint16_t* masks, int n, const AABB* box, int* out, uint16_t* outMasks,
+                          int* lanes);
+    // Every lane of the packets list[0 .. n) against every sphere, then
+    // every triangle, of s; updates the packets' t ranges in b.
+    void (*packetLeaf)(RayPacket* packets, PacketBound* b, const int* list, int n, const PackedScene* s);
     // Of the primitives idx[0 .. n), those with lo[i] < below go to lower
     // and those with hi[i] > above to upper, in order; the counts go to
     // *nlower and *nupper.

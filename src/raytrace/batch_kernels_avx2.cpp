@@ -13,7 +13,9 @@
 const BatchKernels* batchKernelsAvx2(void)
 {
     static const BatchKernels k = {simd_avx2::batch_impl::leaf, simd_avx2::batch_impl::entering,
-                                   simd_avx2::batch_impl::packetsMeeting, simd_avx2::batch_impl::split,
+                                   simd_avx2::batch_impl::bound, simd_avx2::batch_impl::packetsMeeting,
+                                   simd_avx2::batch_impl::packetLeaf,
+                                   simd_avx2::batch_impl::split,
                                    simd_avx2::W};
     return &k;
 }

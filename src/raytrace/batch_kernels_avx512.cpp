@@ -13,7 +13,9 @@
 const BatchKernels* batchKernelsAvx512(void)
 {
     static const BatchKernels k = {simd_avx512::batch_impl::leaf, simd_avx512::batch_impl::entering,
-                                   simd_avx512::batch_impl::packetsMeeting, simd_avx512::batch_impl::split,
+                                   simd_avx512::batch_impl::bound, simd_avx512::batch_impl::packetsMeeting,
+                                   simd_avx512::batch_impl::packetLeaf,
+                                   simd_avx512::batch_impl::split,
                                    simd_avx512::W};
     return &k;
 }

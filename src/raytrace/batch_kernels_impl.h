@@ -82,6 +82,8 @@ KERNEL void triangle(Regs& g, const PackedTriangle& T)
     F sz = sub(g.oz, bc(T.pt0[2]));
     F u = mul(f, dot3(sx, sy, sz, hx, hy, hz));
     miss = mor(miss, mor(lt(u, bc(0.0f)), gt(u, bc(1.0f))));
+    if (bits(mnot(miss)) == 0)
+        return;
     F qx = sub(mul(sy, utz), mul(sz, uty));
     F qy = sub(mul(sz, utx), mul(sx, utz));
     F qz = sub(mul(sx, uty), mul(sy, utx));
@@ -219,23 +221,196 @@ KERNEL unsigned segmentBlock(const RayBatch* r, int i, const AABB* box)
     return bits(in);
 }
 
-int packetsMeeting(const RayBatch* r, const int* in, const uint16_t* masks, int n, const AABB* box,
-                   int* out, uint16_t* outMasks, int* lanes)
+// A packet's lanes as a batch; only the fields the kernels read are set.
+KERNEL RayBatch lanesOf(const RayPacket* p)
 {
+    RayPacket* q = (RayPacket*)p;
+    return RayBatch{q->ox, q->oy, q->oz, q->dx, q->dy, q->dz, q->ix, q->iy, q->iz,
+                    q->t,  q->u,  q->v,  q->hit, q->id};
+}
+
+// The smallest and largest of a packet's 16 values; false if any is not a
+// number.
+KERNEL bool range16(const float* x, float* lo, float* hi)
+{
+    F a = ld(x), b = a;
+    M number = eq(a, a);
+    for (int k = W; k < 16; k += W) {
+        F v = ld(x + k);
+        number = mand(number, eq(v, v));
+        a = minf(a, v);
+        b = maxf(b, v);
+    }
+    if (bits(number) != (1u << W) - 1)
+        return false;
+    float l[W], h[W];
+    st(l, a);
+    st(h, b);
+    for (int k = 1; k < W; k++) {
+        l[0] = l[k] < l[0] ? l[k] : l[0];
+        h[0] = h[k] > h[0] ? h[k] : h[0];
+    }
+    *lo = l[0];
+    *hi = h[0];
+    return true;
+}
+
+KERNEL void boundT(const RayPacket& p, PacketBound* b)
+{
+    float lo, hi;
+    if (!range16(p.t, &lo, &hi))
+        lo = hi = __builtin_nanf(""); // settles nothing by t
+    b->tlo = lo;
+    b->thi = hi;
+}
+
+void bound(const RayPacket* packets, int first, int n, PacketBound* b)
+{
+    for (int i = first; i < first + n; i++) {
+        const RayPacket& p = packets[i];
+        const float* o[3] = {p.ox, p.oy, p.oz};
+        const float* inv[3] = {p.ix, p.iy, p.iz};
+        PacketBound& B = b[i];
+        bool usable = true;
+        for (int a = 0; a < 3; a++) {
+            float lo = 0, hi = 0;
+            bool shared = range16(o[a], &lo, &hi) && lo == hi;
+            B.o[a] = lo;
+            bool oneSign = range16(inv[a], &lo, &hi) && (lo > 0 || hi < 0) &&
+                           lo > -__builtin_inff() && hi < __builtin_inff();
+            B.ilo[a] = lo;
+            B.ihi[a] = hi;
+            usable = usable && shared && oneSign;
+        }
+        B.o[3] = 0;
+        B.ilo[3] = B.ihi[3] = 1;
+        B.usable = usable;
+        B.unused = 0;
+        boundT(p, &B);
+    }
+}
+
+// The lanes of one packet that meet the box, tested one by one.
+KERNEL unsigned lanesMeeting(const RayPacket* p, const AABB* box)
+{
+    RayBatch r = lanesOf(p);
+    unsigned meet = 0;
+    for (int b = 0; b < 16; b += W)
+        meet |= segmentBlock(&r, b, box) << b;
+    return meet;
+}
+
+// The segment test for lanes whose reciprocal directions are all finite:
+// no product is then 0 * infinity, no distance is not a number, and min and
+// max give what the comparisons of slab() give.
+KERNEL unsigned lanesMeetingFinite(const RayPacket* p, const AABB* box)
+{
+    unsigned meet = 0;
+    const F zero = bc(0.0f);
+    for (int b = 0; b < 16; b += W) {
+        F t1 = mul(sub(bc(box->min.x), ld(p->ox + b)), ld(p->ix + b));
+        F t2 = mul(sub(bc(box->max.x), ld(p->ox + b)), ld(p->ix + b));
+        F tmin = minf(t1, t2), tmax = maxf(t1, t2);
+        t1 = mul(sub(bc(box->min.y), ld(p->oy + b)), ld(p->iy + b));
+        t2 = mul(sub(bc(box->max.y), ld(p->oy + b)), ld(p->iy + b));
+        tmin = maxf(tmin, minf(t1, t2));
+        tmax = minf(tmax, maxf(t1, t2));
+        t1 = mul(sub(bc(box->min.z), ld(p->oz + b)), ld(p->iz + b));
+        t2 = mul(sub(bc(box->max.z), ld(p->oz + b)), ld(p->iz + b));
+        tmin = maxf(tmin, minf(t1, t2));
+        tmax = minf(tmax, maxf(t1, t2));
+        M in = mand(mand(ge(tmax, tmin), ge(tmax, zero)), le(tmin, ld(p->t + b)));
+        meet |= bits(in) << b;
+    }
+    return meet;
+}
+
+// Settles a packet's lanes from its bound, when it can: 0 when no lane
+// meets the box, 1 when every lane does, 2 when they must be tested one by
+// one. Per axis a lane's slab distances are (box - origin) * inv; rounding
+// keeps the product monotonic in inv, so the distances of every lane lie
+// between those of the range's ends, and so do the entry and exit distances
+// derived from them. The axes go side by side in four lanes, the fourth
+// kept neutral.
+enum { SETTLED_NONE, SETTLED_ALL, UNSETTLED };
+
+KERNEL __m128 hmax3(__m128 v, __m128 neutral)
+{
+    v = _mm_or_ps(_mm_and_ps(v, _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0))),
+                  _mm_andnot_ps(_mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)), neutral));
+    __m128 m = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+}
+
+KERNEL __m128 hmin3(__m128 v, __m128 neutral)
+{
+    v = _mm_or_ps(_mm_and_ps(v, _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0))),
+                  _mm_andnot_ps(_mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)), neutral));
+    __m128 m = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+}
+
+KERNEL int settle(const PacketBound& b, __m128 lows, __m128 highs)
+{
+    if (!b.usable)
+        return UNSETTLED;
+    __m128 o = _mm_load_ps(b.o), lo = _mm_load_ps(b.ilo), hi = _mm_load_ps(b.ihi);
+    __m128 a1 = _mm_sub_ps(lows, o), a2 = _mm_sub_ps(highs, o);
+    __m128 p = _mm_mul_ps(a1, lo), q = _mm_mul_ps(a1, hi), r = _mm_mul_ps(a2, lo), s = _mm_mul_ps(a2, hi);
+    __m128 t1lo = _mm_min_ps(p, q), t1hi = _mm_max_ps(p, q), t2lo = _mm_min_ps(r, s), t2hi = _mm_max_ps(r, s);
+    __m128 forward = _mm_cmpgt_ps(lo, _mm_setzero_ps());
+    __m128 nearLo = _mm_or_ps(_mm_and_ps(forward, t1lo), _mm_andnot_ps(forward, t2lo));
+    __m128 nearHi = _mm_or_ps(_mm_and_ps(forward, t1hi), _mm_andnot_ps(forward, t2hi));
+    __m128 farLo = _mm_or_ps(_mm_and_ps(forward, t2lo), _mm_andnot_ps(forward, t1lo));
+    __m128 farHi = _mm_or_ps(_mm_and_ps(forward, t2hi), _mm_andnot_ps(forward, t1hi));
+    const __m128 inf = _mm_set1_ps(__builtin_inff()), minusInf = _mm_set1_ps(-__builtin_inff());
+    float tminLo = _mm_cvtss_f32(hmax3(nearLo, minusInf));
+    float tminHi = _mm_cvtss_f32(hmax3(nearHi, minusInf));
+    float tmaxLo = _mm_cvtss_f32(hmin3(farLo, inf));
+    float tmaxHi = _mm_cvtss_f32(hmin3(farHi, inf));
+    if (tmaxHi < tminLo || tmaxHi < 0 || tminLo > b.thi)
+        return SETTLED_NONE;
+    if (tmaxLo >= tminHi && tmaxLo >= 0 && tminHi <= b.tlo)
+        return SETTLED_ALL;
+    return UNSETTLED;
+}
+
+int packetsMeeting(const RayPacket* packets, const PacketBound* b, const int* in,
+                   const uint16_t* masks, int n, const AABB* box, int* out, uint16_t* outMasks,
+                   int* lanes)
+{
+    const __m128 lows = _mm_setr_ps(box->min.x, box->min.y, box->min.z, 0);
+    const __m128 highs = _mm_setr_ps(box->max.x, box->max.y, box->max.z, 0);
     int kept = 0, count = 0;
     for (int k = 0; k < n; k++) {
-        int first = in[k] * 16;
-        unsigned meet = 0;
-        for (int b = 0; b < 16; b += W)
-            meet |= segmentBlock(r, first + b, box) << b;
-        meet &= masks[k];
-        out[kept] = in[k];
+        int i = in[k];
+        unsigned meet = masks[k];
+        switch (settle(b[i], lows, highs)) {
+        case SETTLED_NONE:
+            continue;
+        case SETTLED_ALL:
+            break;
+        default:
+            meet &= b[i].usable ? lanesMeetingFinite(&packets[i], box) : lanesMeeting(&packets[i], box);
+            break;
+        }
+        out[kept] = i;
         outMasks[kept] = (uint16_t)meet;
         kept += meet != 0;
         count += __builtin_popcount(meet);
     }
     *lanes = count;
     return kept;
+}
+
+void packetLeaf(RayPacket* packets, PacketBound* b, const int* list, int n, const PackedScene* s)
+{
+    for (int k = 0; k < n; k++) {
+        RayBatch r = lanesOf(&packets[list[k]]);
+        for (int j = 0; j < 16; j += W)
+            leafBlock(&r, j, s, 0, s->numtris, 0, s->numspheres);
+        boundT(packets[list[k]], &b[list[k]]);
+    }
 }
 
 void split(const int* idx, int n, const float* lo, const float* hi, float below, float above,

@@ -10,7 +10,9 @@
 const BatchKernels* batchKernelsSse2(void)
 {
     static const BatchKernels k = {simd_sse2::batch_impl::leaf, simd_sse2::batch_impl::entering,
-                                   simd_sse2::batch_impl::packetsMeeting, simd_sse2::batch_impl::split,
+                                   simd_sse2::batch_impl::bound, simd_sse2::batch_impl::packetsMeeting,
+                                   simd_sse2::batch_impl::packetLeaf,
+                                   simd_sse2::batch_impl::split,
                                    simd_sse2::W};
     return &k;
 }

@@ -17,15 +17,58 @@ namespace {
 // children's lists from the top and gives them back when it returns, so the
 // memory in use is that of the current path. Blocks are added when the
 // first one fills up and kept until the recursion ends.
+//
+// The blocks themselves go back to a pool when a frame is done and serve the
+// next frame: only memory is kept, never anything derived from a scene, but
+// it spares every frame from faulting in fresh pages.
 // ---------------------------------------------------------------------------
 struct Block {
     char* base;
     size_t size;
 };
 
+const int POOL = 64;
+Block pool[POOL];
+int pooled = 0;
+
+Block getBlock(size_t bytes)
+{
+    Block b = {nullptr, 0};
+#pragma omp critical(dacrt_frame_pool)
+    {
+        int best = -1;
+        for (int i = 0; i < pooled; i++)
+            if (pool[i].size >= bytes && (best < 0 || pool[i].size < pool[best].size))
+                best = i;
+        if (best >= 0) {
+            b = pool[best];
+            pool[best] = pool[--pooled];
+        }
+    }
+    if (b.base == nullptr) {
+        b.base = (char*)malloc(bytes);
+        b.size = bytes;
+        if (b.base == nullptr)
+            abort();
+    }
+    return b;
+}
+
+void putBlock(Block b)
+{
+    bool kept = false;
+#pragma omp critical(dacrt_frame_pool)
+    if (pooled < POOL) {
+        pool[pooled++] = b;
+        kept = true;
+    }
+    if (!kept)
+        free(b.base);
+}
+
 struct Arena {
     Block blocks[48];
-    int count;   // blocks allocated
+    int count;   // blocks taken
     int current; // the block being filled
     size_t used; // bytes used in it
 };
@@ -38,10 +81,7 @@ struct Mark {
 Arena makeArena(size_t bytes)
 {
     Arena a;
-    a.blocks[0].base = (char*)malloc(bytes);
-    a.blocks[0].size = bytes;
-    if (a.blocks[0].base == nullptr)
-        abort();
+    a.blocks[0] = getBlock(bytes);
     a.count = 1;
     a.current = 0;
     a.used = 0;
@@ -51,7 +91,7 @@ Arena makeArena(size_t bytes)
 void freeArena(Arena* a)
 {
     for (int i = 0; i < a->count; i++)
-        free(a->blocks[i].base);
+        putBlock(a->blocks[i]);
 }
 
 Mark mark(const Arena* a)
@@ -73,12 +113,7 @@ void* take(Arena* a, size_t bytes)
             if (a->count == 48)
                 abort();
             size_t size = a->blocks[a->current].size * 2;
-            size = size > bytes ? size : bytes;
-            a->blocks[a->count].base = (char*)malloc(size);
-            a->blocks[a->count].size = size;
-            if (a->blocks[a->count].base == nullptr)
-                abort();
-            a->count++;
+            a->blocks[a->count++] = getBlock(size > bytes ? size : bytes);
         }
         a->current++;
         a->used = 0;
@@ -180,7 +215,8 @@ Extents measure(const PackedScene* s, Arena* a, AABB* box)
 }
 
 struct Tracer {
-    RayBatch* r;
+    RayPacket* packets;
+    PacketBound* bounds;
     const PackedScene* s;
     const Extents* e;
     const BatchKernels* k;
@@ -203,10 +239,7 @@ void traceLeaf(Tracer& T, const RayList& rays, const PrimList& prims)
         leaf.tris[i] = T.s->tris[prims.tris[i]];
     for (int i = 0; i < prims.numspheres; i++)
         leaf.spheres[i] = T.s->spheres[prims.spheres[i]];
-    for (int p = 0; p < rays.count; p++) {
-        int first = rays.packets[p] * FRAME_PACKET;
-        T.k->leaf(T.r, first, first + FRAME_PACKET, &leaf, 0, leaf.numtris, 0, leaf.numspheres);
-    }
+    T.k->packetLeaf(T.packets, T.bounds, rays.packets, rays.count, &leaf);
     release(&T.arena, m);
 }
 
@@ -253,9 +286,9 @@ void recurse(Tracer& T, AABB box, const RayList& rays, const PrimList& prims, in
     // The half holding the origin of the first ray first: rays that hit
     // something there are left out of the other half. Primary rays share
     // their origin, so for them it is the nearer half for all.
-    const float* origins[3] = {T.r->ox, T.r->oy, T.r->oz};
-    int lead = rays.packets[0] * FRAME_PACKET + __builtin_ctz(rays.masks[0]);
-    int first = origins[axis][lead] > cut ? 1 : 0;
+    const RayPacket& leader = T.packets[rays.packets[0]];
+    const float* origins[3] = {leader.ox, leader.oy, leader.oz};
+    int first = origins[axis][__builtin_ctz(rays.masks[0])] > cut ? 1 : 0;
     bool spread = half[0].numtris == prims.numtris && half[1].numtris == prims.numtris &&
                   half[0].numspheres == prims.numspheres && half[1].numspheres == prims.numspheres;
     for (int n = 0; n < 2; n++) {
@@ -268,7 +301,7 @@ void recurse(Tracer& T, AABB box, const RayList& rays, const PrimList& prims, in
         hr.packets = takeArray<int>(&T.arena, rays.count);
         hr.masks = takeArray<uint16_t>(&T.arena, rays.count);
         AABB hb = halves.part[h].bounds;
-        hr.count = T.k->packetsMeeting(T.r, rays.packets, rays.masks, rays.count, &hb, hr.packets,
+        hr.count = T.k->packetsMeeting(T.packets, T.bounds, rays.packets, rays.masks, rays.count, &hb, hr.packets,
                                        hr.masks, &hr.lanes);
         bool separated = hr.lanes < rays.lanes || hp.numtris + hp.numspheres < primitives;
         recurse(T, hb, hr, hp, depth + 1, separated ? 0 : idle + (spread ? IDLE_STEP_BOTH : 1));
@@ -279,23 +312,28 @@ void recurse(Tracer& T, AABB box, const RayList& rays, const PrimList& prims, in
 
 } // namespace
 
-void DACRTFrame(RayBatch* r, int n, const PackedScene* s, const AABB* box, int tiles)
+void DACRTFrame(RayPacket* packets, int count, const PackedScene* s, const AABB* box, int tiles)
 {
     const BatchKernels* kernels = batchKernels(simdPath());
-    Arena shared = makeArena(((size_t)s->numtris + s->numspheres) * 24 + 4096);
+    Arena shared = makeArena(((size_t)s->numtris + s->numspheres) * 24 + (size_t)count * 56 + 4096);
     AABB bounds;
     Extents e = measure(s, &shared, box ? nullptr : &bounds);
     if (box)
         bounds = *box;
 
-    int packets = n / FRAME_PACKET;
-    tiles = tiles < 1 ? 1 : tiles > packets ? (packets > 0 ? packets : 1) : tiles;
+    PacketBound* pb = takeArray<PacketBound>(&shared, count);
+    const int chunk = 1024;
+#pragma omp parallel for schedule(static)
+    for (int first = 0; first < count; first += chunk)
+        kernels->bound(packets, first, count - first < chunk ? count - first : chunk, pb);
+
+    tiles = tiles < 1 ? 1 : tiles > count ? (count > 0 ? count : 1) : tiles;
 #pragma omp parallel for schedule(dynamic, 1)
     for (int tile = 0; tile < tiles; tile++) {
-        int begin = (int)((long)packets * tile / tiles);
-        int end = (int)((long)packets * (tile + 1) / tiles);
+        int begin = (int)((long)count * tile / tiles);
+        int end = (int)((long)count * (tile + 1) / tiles);
         size_t prims = (size_t)s->numtris + s->numspheres;
-        Tracer T = {r, s, &e, kernels, makeArena(prims * 16 + (size_t)(end - begin) * 24 + 65536)};
+        Tracer T = {packets, pb, s, &e, kernels, makeArena(prims * 16 + (size_t)(end - begin) * 24 + 65536)};
         RayList rays;
         rays.count = end - begin;
         rays.lanes = rays.count * FRAME_PACKET;
@@ -318,9 +356,10 @@ void DACRTFrame(RayBatch* r, int n, const PackedScene* s, const AABB* box, int t
         RayList inside;
         inside.packets = takeArray<int>(&T.arena, rays.count);
         inside.masks = takeArray<uint16_t>(&T.arena, rays.count);
-        inside.count = kernels->packetsMeeting(r, rays.packets, rays.masks, rays.count, &bounds,
+        inside.count = kernels->packetsMeeting(packets, pb, rays.packets, rays.masks, rays.count, &bounds,
                                                inside.packets, inside.masks, &inside.lanes);
-        recurse(T, bounds, inside, all, 0, 0);
+        if (inside.count > 0)
+            recurse(T, bounds, inside, all, 0, 0);
         freeArena(&T.arena);
     }
     freeArena(&shared);

@@ -6,10 +6,12 @@
 // ray meets every primitive.
 //
 // It differs from the row traversal in what it sends down and how:
-// - Rays travel in packets of 16 neighbouring rays (rays 16k .. 16k + 15 of
-//   the batch) with a lane mask per partition, so a filter step tests 16
-//   rays per packet on arrays without moving any ray record; the ray counts
-//   that the thresholds compare are the lanes still set.
+// - Rays travel in packets of 16 neighbouring rays with a lane mask per
+//   partition; no ray record moves. The ray counts that the thresholds
+//   compare are the lanes still set. Where a packet's lanes share their
+//   origin and each direction component keeps one sign, the range of their
+//   reciprocal directions and of their hit distances often settles a box
+//   test for all 16 at once; otherwise its lanes are tested one by one.
 // - A ray counts as entering a box when any part of its segment from the
 //   origin to its current hit lies in it, so rays that start inside the
 //   scene's box find every hit brute force finds.
@@ -18,7 +20,8 @@
 //   primitives, and the child nearer to the rays' origin goes first, so
 //   that rays already hit there skip the farther one.
 // - The frame is cut into tiles of packets traced by independent recursions
-//   spread over the OpenMP threads.
+//   spread over the OpenMP threads (rays of a tile should be neighbours:
+//   each tile's recursion filters the primitives anew).
 #pragma once
 
 #include "raytrace/dacrt_batch.h"
@@ -26,8 +29,28 @@
 
 const int FRAME_PACKET = 16;
 
-// Traces the n rays of r (n a multiple of FRAME_PACKET; each with t =
-// +infinity and hit = -1, inv_dir its reciprocal direction) against the
+// Sixteen rays side by side, each field an array over the lanes, so that a
+// packet's rays lie together in memory: the fields a box test reads come
+// first. Fields as in RayBatch.
+struct alignas(64) RayPacket {
+    float ox[FRAME_PACKET], oy[FRAME_PACKET], oz[FRAME_PACKET];
+    float ix[FRAME_PACKET], iy[FRAME_PACKET], iz[FRAME_PACKET];
+    float t[FRAME_PACKET];
+    float dx[FRAME_PACKET], dy[FRAME_PACKET], dz[FRAME_PACKET];
+    float u[FRAME_PACKET], v[FRAME_PACKET];
+    int hit[FRAME_PACKET];
+    int id[FRAME_PACKET];
+};
+
+// The packet's lanes as a batch of 16 rays.
+inline RayBatch packetRays(RayPacket* p)
+{
+    return RayBatch{p->ox, p->oy, p->oz, p->dx, p->dy, p->dz, p->ix, p->iy, p->iz,
+                    p->t,  p->u,  p->v,  p->hit, p->id};
+}
+
+// Traces the rays of `count` packets (each with t = +infinity and hit = -1,
+// inv_dir its reciprocal direction) against the
 // primitives of s (keys: PackedTriangle and PackedSphere positions, as
 // packSceneAOS gives them) inside `box`, a box around every primitive, or
 // when it is null the box AABBFromSceneAOS would give, worked out here.
@@ -35,4 +58,4 @@ const int FRAME_PACKET = 16;
 // a triangle hit: the distance brute force finds for it. Rays keep their
 // places; s is only read. `tiles` consecutive runs of packets are traced one
 // recursion each (at least one), spread over the OpenMP threads.
-void DACRTFrame(RayBatch* r, int n, const PackedScene* s, const AABB* box, int tiles);
+void DACRTFrame(RayPacket* packets, int count, const PackedScene* s, const AABB* box, int tiles);

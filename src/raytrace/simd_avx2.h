@@ -59,6 +59,11 @@ SIMD_INLINE I maskInt(M m) { return _mm256_castps_si256(m); }
 SIMD_INLINE I trunci(F a) { return _mm256_cvttps_epi32(a); }
 SIMD_INLINE F tof(I a) { return _mm256_cvtepi32_ps(a); }
 
+SIMD_INLINE F gather(const float* base, I idx) { return _mm256_i32gather_ps(base, idx, 4); }
+SIMD_INLINE I gatheri(const int* base, I idx) { return _mm256_i32gather_epi32(base, idx, 4); }
+SIMD_INLINE F minf(F a, F b) { return _mm256_min_ps(a, b); }
+SIMD_INLINE F maxf(F a, F b) { return _mm256_max_ps(a, b); }
+
 namespace detail {
 
 // Four lanes of the gamma step (see simd_sse2.h).

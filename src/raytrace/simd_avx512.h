@@ -69,6 +69,11 @@ SIMD_INLINE I maskInt(M m) { return _mm512_maskz_set1_epi32(m, -1); }
 SIMD_INLINE I trunci(F a) { return _mm512_cvttps_epi32(a); }
 SIMD_INLINE F tof(I a) { return _mm512_cvtepi32_ps(a); }
 
+SIMD_INLINE F gather(const float* base, I idx) { return _mm512_i32gather_ps(idx, base, 4); }
+SIMD_INLINE I gatheri(const int* base, I idx) { return _mm512_i32gather_epi32(idx, base, 4); }
+SIMD_INLINE F minf(F a, F b) { return _mm512_min_ps(a, b); }
+SIMD_INLINE F maxf(F a, F b) { return _mm512_max_ps(a, b); }
+
 namespace detail {
 
 // Eight lanes of the gamma step (see simd_sse2.h).

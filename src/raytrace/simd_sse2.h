@@ -65,6 +65,22 @@ SIMD_INLINE I maskInt(M m) { return _mm_castps_si128(m); }
 SIMD_INLINE I trunci(F a) { return _mm_cvttps_epi32(a); }
 SIMD_INLINE F tof(I a) { return _mm_cvtepi32_ps(a); }
 
+// Lane k of the result is base[idx lane k].
+SIMD_INLINE F gather(const float* base, I idx)
+{
+    alignas(16) int k[4];
+    _mm_store_si128((__m128i*)k, idx);
+    return _mm_setr_ps(base[k[0]], base[k[1]], base[k[2]], base[k[3]]);
+}
+SIMD_INLINE I gatheri(const int* base, I idx)
+{
+    alignas(16) int k[4];
+    _mm_store_si128((__m128i*)k, idx);
+    return _mm_setr_epi32(base[k[0]], base[k[1]], base[k[2]], base[k[3]]);
+}
+SIMD_INLINE F minf(F a, F b) { return _mm_min_ps(a, b); }
+SIMD_INLINE F maxf(F a, F b) { return _mm_max_ps(a, b); }
+
 // The effects' gamma step per lane: the byte (int)(fastPow(c, 1/2.2) * 255)
 // before it is cut to 8 bits, computed in double as fastPow does.
 SIMD_INLINE I gammaInt(F c)

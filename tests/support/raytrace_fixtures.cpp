@@ -212,12 +212,26 @@ TraceOutcome traceArrays(Traversal which, AuthoredScene& a, const std::vector<Ra
             o.spheres.push_back(s.spheres[p.spheres[i].key - s.numtris]);
         freeRayBatch(&b);
     } else {
+        // Packets filled lane by lane from a batch of the same rays.
         size_t padded = (n + FRAME_PACKET - 1) / FRAME_PACKET * FRAME_PACKET;
         RayBatch b = toBatch(rays, padded);
+        std::vector<RayPacket> packets(padded / FRAME_PACKET);
+        for (size_t k = 0; k < padded; k++) {
+            RayBatch lanes = packetRays(&packets[k / FRAME_PACKET]);
+            float* const from[12] = {b.ox, b.oy, b.oz, b.dx, b.dy, b.dz, b.ix, b.iy, b.iz, b.t, b.u, b.v};
+            float* const to[12] = {lanes.ox, lanes.oy, lanes.oz, lanes.dx, lanes.dy, lanes.dz,
+                                   lanes.ix, lanes.iy, lanes.iz, lanes.t,  lanes.u,  lanes.v};
+            for (int f = 0; f < 12; f++)
+                to[f][k % FRAME_PACKET] = from[f][k];
+            lanes.hit[k % FRAME_PACKET] = b.hit[k];
+            lanes.id[k % FRAME_PACKET] = b.id[k];
+        }
         // Without a box from the caller it works out the scene's own.
-        DACRTFrame(&b, (int)padded, &p, bounds, tiles);
-        for (size_t k = 0; k < n; k++)
-            o.rays.push_back(fromBatch(b, (int)k, rays, s));
+        DACRTFrame(packets.data(), (int)packets.size(), &p, bounds, tiles);
+        for (size_t k = 0; k < n; k++) {
+            RayBatch lanes = packetRays(&packets[k / FRAME_PACKET]);
+            o.rays.push_back(fromBatch(lanes, (int)(k % FRAME_PACKET), rays, s));
+        }
         o.tris.assign(s.tris, s.tris + s.numtris);
         o.spheres.assign(s.spheres, s.spheres + s.numspheres);
         freeRayBatch(&b);
