@@ -153,6 +153,23 @@ double frameDacrtFrame(const PackedScene* scene, const Frame& f, int threads, in
     return seconds;
 }
 
+double frameDacrtCamera(const PackedScene* scene, const Frame& f, int threads, int tile, CameraPacket* packets,
+                        float* t)
+{
+    CameraView view = {f.cam, f.right, (int)f.width, (int)f.height};
+    int outer = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    double start = now();
+    DACRTCamera(&view, scene, packets, tile);
+    double seconds = now() - start;
+    omp_set_num_threads(outer);
+    const size_t across = f.width / 4;
+    for (size_t y = 0; y < f.height; y++)
+        for (size_t x = 0; x < f.width; x++)
+            t[y * f.width + x] = packets[(y / 4) * across + x / 4].t[(y % 4) * 4 + x % 4];
+    return seconds;
+}
+
 Checksum checksum(const Frame& f, const float* t, size_t stride)
 {
     Checksum c;

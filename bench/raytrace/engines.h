@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "raytrace/dacrt_batch.h"
+#include "raytrace/dacrt_camera.h"
 #include "raytrace/dacrt_frame.h"
 #include "raytrace/geometry.h"
 #include "raytrace/scene.h"
@@ -50,6 +51,12 @@ double bruteBatchFrame(const SceneAOS* scene, const Frame& f, int threads, size_
 // width * height / 16.
 double frameDacrtFrame(const PackedScene* scene, const Frame& f, int threads, int tiles,
                        RayPacket* packets, float* t);
+
+// Seconds for one frame traced by DACRTCamera (which makes the rays itself)
+// on `threads` threads, in square tiles of `tile` pixels. `packets` holds
+// width * height / 16.
+double frameDacrtCamera(const PackedScene* scene, const Frame& f, int threads, int tile, CameraPacket* packets,
+                        float* t);
 
 // Hits and the sum of their distances over every `stride`-th row.
 struct Checksum {

@@ -49,6 +49,7 @@ struct Options {
     double batchSeconds = 3;  // and brute force on ray arrays too
     size_t rowsLimit = 1100000; // scenes with more triangles leave out the row engines
     int tiles = 1;              // DACRT frame: image strips per thread
+    int tile = 16;              // DACRT camera: tile side in pixels
     size_t width = 1920, height = 1080;
     double dacrtSeconds = 20; // and DACRT rows too, for the largest scenes
     double minSeconds = 1.5;  // repeat a measurement until it took this long
@@ -80,6 +81,8 @@ bool parse(int argc, char** argv, Options* o)
             if (sscanf(argv[++i], "%zux%zu", &o->width, &o->height) != 2 || o->width % 64 != 0 ||
                 o->height == 0)
                 return false;
+        } else if (a == "--tile" && hasValue) {
+            o->tile = atoi(argv[++i]);
         } else if (a == "--tiles" && hasValue) {
             o->tiles = atoi(argv[++i]);
         } else if (a == "--rows-limit" && hasValue) {
@@ -216,6 +219,7 @@ void run(BenchScene& bs, const Options& o, float scale)
     packSceneAOS(&scene, packed.tris, packed.spheres);
     // Zeroed here, so no frame pays for the first touch of its pages.
     std::vector<RayPacket> framePackets(f.width * f.height / FRAME_PACKET);
+    std::vector<CameraPacket> cameraPackets(f.width * f.height / 16);
 
     printf("  %-14s %2s  %10s  %11s  %9s  %17s %16s\n", "engine", "th", "build ms", "ms/frame",
            "Mrays/s", "hits/rays", "sum of t");
@@ -257,6 +261,16 @@ void run(BenchScene& bs, const Options& o, float scale)
             char note[80];
             snprintf(note, sizeof note, "%d strips; ", o.tiles * threads);
             print({"DACRT frame", threads, -1, f0 * 1000, rays / f0 / 1e6, checksum(f, dacrt.data(), 1),
+                   note + against(f, dacrt.data(), batch.data(), sStride)});
+        }
+
+        {
+            double c = repeat(o.minSeconds, &frames, [&] {
+                return frameDacrtCamera(&packed, f, threads, o.tile, cameraPackets.data(), dacrt.data());
+            });
+            char note[80];
+            snprintf(note, sizeof note, "tiles of %d x %d pixels; ", o.tile, o.tile);
+            print({"DACRT camera", threads, -1, c * 1000, rays / c / 1e6, checksum(f, dacrt.data(), 1),
                    note + against(f, dacrt.data(), batch.data(), sStride)});
         }
 

@@ -6,6 +6,7 @@
 #include "raytrace/simd_avx512.h"
 
 #define SIMD_NS simd_avx512
+#include "raytrace/primary_rays_impl.h"
 #include "effects/pixel_kernels_impl.h"
 #undef SIMD_NS
 #pragma GCC pop_options

@@ -16,21 +16,13 @@ KERNEL F dot3(F ax, F ay, F az, F bx, F by, F bz)
 
 void generate(const Camera* cam, vec3 right, int width, int x0, int count, float yf, RayBatch* out)
 {
-    const float step = 1.0f / (float)width;
-    const float s = 0.625f * yf;
-    const F ax = bc(cam->up.x * s), ay = bc(cam->up.y * s), az = bc(cam->up.z * s);
-    const F rx = bc(right.x), ry = bc(right.y), rz = bc(right.z);
-    const F lx = bc(cam->lookat.x), ly = bc(cam->lookat.y), lz = bc(cam->lookat.z);
+    const primary_impl::RowBasis basis = primary_impl::rowBasis(cam, right, width, yf);
     const F ox = bc(cam->center.x), oy = bc(cam->center.y), oz = bc(cam->center.z);
     const F one = bc(1.0f), zero = bc(0.0f), inf = bc(__builtin_inff());
     for (int x = 0; x < count; x += W) {
         I column = addi(bci(x0 + x), iota());
-        F xf = sub(mul(tof(column), bc(step)), bc(0.5f));
-        F qx = add(add(ax, mul(rx, xf)), lx);
-        F qy = add(add(ay, mul(ry, xf)), ly);
-        F qz = add(add(az, mul(rz, xf)), lz);
-        F len = sq(dot3(qx, qy, qz, qx, qy, qz));
-        F dx = dv(qx, len), dy = dv(qy, len), dz = dv(qz, len);
+        F dx, dy, dz;
+        primary_impl::directions(basis, column, &dx, &dy, &dz);
         st(out->ox + x, ox);
         st(out->oy + x, oy);
         st(out->oz + x, oz);

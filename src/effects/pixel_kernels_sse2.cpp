@@ -4,6 +4,7 @@
 #include "raytrace/simd_sse2.h"
 
 #define SIMD_NS simd_sse2
+#include "raytrace/primary_rays_impl.h"
 #include "effects/pixel_kernels_impl.h"
 #undef SIMD_NS
 

@@ -1,5 +1,6 @@
 // The batch kernels on AVX-512; only called when the processor has it.
 #include "raytrace/batch_kernels.h"
+#include "raytrace/camera_kernels.h"
 
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
@@ -7,6 +8,8 @@
 
 #define SIMD_NS simd_avx512
 #include "raytrace/batch_kernels_impl.h"
+#include "raytrace/primary_rays_impl.h"
+#include "raytrace/camera_kernels_impl.h"
 #undef SIMD_NS
 #pragma GCC pop_options
 
@@ -17,5 +20,12 @@ const BatchKernels* batchKernelsAvx512(void)
                                    simd_avx512::batch_impl::packetLeaf,
                                    simd_avx512::batch_impl::split,
                                    simd_avx512::W};
+    return &k;
+}
+
+const CameraKernels* cameraKernelsAvx512(void)
+{
+    static const CameraKernels k = {simd_avx512::camera_impl::rays, simd_avx512::camera_impl::filter,
+                                    simd_avx512::camera_impl::leaf};
     return &k;
 }

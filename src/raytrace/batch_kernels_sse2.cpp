@@ -1,10 +1,13 @@
 // The batch kernels on SSE2, which every x86-64 has.
 #include "raytrace/batch_kernels.h"
+#include "raytrace/camera_kernels.h"
 
 #include "raytrace/simd_sse2.h"
 
 #define SIMD_NS simd_sse2
 #include "raytrace/batch_kernels_impl.h"
+#include "raytrace/primary_rays_impl.h"
+#include "raytrace/camera_kernels_impl.h"
 #undef SIMD_NS
 
 const BatchKernels* batchKernelsSse2(void)
@@ -14,5 +17,12 @@ const BatchKernels* batchKernelsSse2(void)
                                    simd_sse2::batch_impl::packetLeaf,
                                    simd_sse2::batch_impl::split,
                                    simd_sse2::W};
+    return &k;
+}
+
+const CameraKernels* cameraKernelsSse2(void)
+{
+    static const CameraKernels k = {simd_sse2::camera_impl::rays, simd_sse2::camera_impl::filter,
+                                    simd_sse2::camera_impl::leaf};
     return &k;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "raytrace/batch_kernels.h"
+#include "raytrace/camera_kernels.h"
 #include "raytrace/dacrt_recursion.h"
 #include "raytrace/subdivision.h"
 
@@ -150,4 +151,17 @@ void DACRTWorkingNoEarlyTermBatch(DACRTPartition* space, RayBatch* r, PackedScen
 {
     batch_detail::BatchLayout layout = {r, s, batchKernels(simdPath()), {0, false}};
     dacrt_detail::traverse(layout, space, depth);
+}
+
+const CameraKernels* cameraKernels(SimdPath p)
+{
+    switch (p) {
+    case SIMD_AVX512:
+        return cameraKernelsAvx512();
+    case SIMD_AVX2:
+        return cameraKernelsAvx2();
+    case SIMD_SSE2:
+        break;
+    }
+    return cameraKernelsSse2();
 }

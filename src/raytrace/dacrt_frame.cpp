@@ -8,126 +8,10 @@
 
 #include "raytrace/batch_kernels.h"
 #include "raytrace/dacrt.h"
+#include "raytrace/frame_memory.h"
 #include "raytrace/subdivision.h"
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// Memory of one recursion: a stack of lists. A partition takes its
-// children's lists from the top and gives them back when it returns, so the
-// memory in use is that of the current path. Blocks are added when the
-// first one fills up and kept until the recursion ends.
-//
-// The blocks themselves go back to a pool when a frame is done and serve the
-// next frame: only memory is kept, never anything derived from a scene, but
-// it spares every frame from faulting in fresh pages.
-// ---------------------------------------------------------------------------
-struct Block {
-    char* base;
-    size_t size;
-};
-
-const int POOL = 64;
-Block pool[POOL];
-int pooled = 0;
-
-Block getBlock(size_t bytes)
-{
-    Block b = {nullptr, 0};
-#pragma omp critical(dacrt_frame_pool)
-    {
-        int best = -1;
-        for (int i = 0; i < pooled; i++)
-            if (pool[i].size >= bytes && (best < 0 || pool[i].size < pool[best].size))
-                best = i;
-        if (best >= 0) {
-            b = pool[best];
-            pool[best] = pool[--pooled];
-        }
-    }
-    if (b.base == nullptr) {
-        b.base = (char*)malloc(bytes);
-        b.size = bytes;
-        if (b.base == nullptr)
-            abort();
-    }
-    return b;
-}
-
-void putBlock(Block b)
-{
-    bool kept = false;
-#pragma omp critical(dacrt_frame_pool)
-    if (pooled < POOL) {
-        pool[pooled++] = b;
-        kept = true;
-    }
-    if (!kept)
-        free(b.base);
-}
-
-struct Arena {
-    Block blocks[48];
-    int count;   // blocks taken
-    int current; // the block being filled
-    size_t used; // bytes used in it
-};
-
-struct Mark {
-    int current;
-    size_t used;
-};
-
-Arena makeArena(size_t bytes)
-{
-    Arena a;
-    a.blocks[0] = getBlock(bytes);
-    a.count = 1;
-    a.current = 0;
-    a.used = 0;
-    return a;
-}
-
-void freeArena(Arena* a)
-{
-    for (int i = 0; i < a->count; i++)
-        putBlock(a->blocks[i]);
-}
-
-Mark mark(const Arena* a)
-{
-    return Mark{a->current, a->used};
-}
-
-void release(Arena* a, Mark m)
-{
-    a->current = m.current;
-    a->used = m.used;
-}
-
-void* take(Arena* a, size_t bytes)
-{
-    bytes = (bytes + 63) / 64 * 64;
-    while (a->used + bytes > a->blocks[a->current].size) {
-        if (a->current + 1 == a->count) {
-            if (a->count == 48)
-                abort();
-            size_t size = a->blocks[a->current].size * 2;
-            a->blocks[a->count++] = getBlock(size > bytes ? size : bytes);
-        }
-        a->current++;
-        a->used = 0;
-    }
-    void* p = a->blocks[a->current].base + a->used;
-    a->used += bytes;
-    return p;
-}
-
-template <class T>
-T* takeArray(Arena* a, size_t n)
-{
-    return (T*)take(a, n * sizeof(T) + 64);
-}
 
 // ---------------------------------------------------------------------------
 // What a partition holds.
@@ -145,74 +29,6 @@ struct PrimList {
     int* spheres;
     int numspheres;
 };
-
-// Each primitive's smallest and largest coordinate per axis, worked out as
-// the row traversal's filters work them out, so that a primitive goes to the
-// same halves here as there.
-struct Extents {
-    float* triLo[3];
-    float* triHi[3];
-    float* sphereLo[3];
-    float* sphereHi[3];
-};
-
-// Also widens *box (if given) to take in every primitive.
-Extents measure(const PackedScene* s, Arena* a, AABB* box)
-{
-    Extents e;
-    for (int k = 0; k < 3; k++) {
-        e.triLo[k] = takeArray<float>(a, s->numtris);
-        e.triHi[k] = takeArray<float>(a, s->numtris);
-        e.sphereLo[k] = takeArray<float>(a, s->numspheres);
-        e.sphereHi[k] = takeArray<float>(a, s->numspheres);
-    }
-    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
-#pragma omp parallel
-    {
-        float tlo[3] = {INFINITY, INFINITY, INFINITY}, thi[3] = {-INFINITY, -INFINITY, -INFINITY};
-#pragma omp for schedule(static) nowait
-        for (int i = 0; i < s->numtris; i++) {
-            const PackedTriangle& T = s->tris[i];
-            for (int k = 0; k < 3; k++) {
-                float p1 = T.pt0[k], p2 = p1 + T.u[k], p3 = p1 + T.v[k];
-                float l = p1 < p2 ? p1 : p2;
-                float h = p1 > p2 ? p1 : p2;
-                l = l < p3 ? l : p3;
-                h = h > p3 ? h : p3;
-                e.triLo[k][i] = l;
-                e.triHi[k][i] = h;
-                tlo[k] = l < tlo[k] ? l : tlo[k];
-                thi[k] = h > thi[k] ? h : thi[k];
-            }
-        }
-#pragma omp for schedule(static) nowait
-        for (int i = 0; i < s->numspheres; i++) {
-            const PackedSphere& S = s->spheres[i];
-            for (int k = 0; k < 3; k++) {
-                float up = S.centre[k] + S.radius, down = S.centre[k] - S.radius;
-                float l = up < down ? up : down;
-                float h = up > down ? up : down;
-                e.sphereLo[k][i] = l;
-                e.sphereHi[k][i] = h;
-                tlo[k] = l < tlo[k] ? l : tlo[k];
-                thi[k] = h > thi[k] ? h : thi[k];
-            }
-        }
-#pragma omp critical
-        for (int k = 0; k < 3; k++) {
-            lo[k] = tlo[k] < lo[k] ? tlo[k] : lo[k];
-            hi[k] = thi[k] > hi[k] ? thi[k] : hi[k];
-        }
-    }
-    if (box) {
-        const float margin = 0.001f;
-        for (int k = 0; k < 3; k++) {
-            box->min.xyz[k] = lo[k] - margin;
-            box->max.xyz[k] = hi[k] + margin;
-        }
-    }
-    return e;
-}
 
 struct Tracer {
     RayPacket* packets;
@@ -317,7 +133,7 @@ void DACRTFrame(RayPacket* packets, int count, const PackedScene* s, const AABB*
     const BatchKernels* kernels = batchKernels(simdPath());
     Arena shared = makeArena(((size_t)s->numtris + s->numspheres) * 24 + (size_t)count * 56 + 4096);
     AABB bounds;
-    Extents e = measure(s, &shared, box ? nullptr : &bounds);
+    Extents e = measureExtents(s, &shared, box ? nullptr : &bounds);
     if (box)
         bounds = *box;
 

@@ -1,0 +1,78 @@
+// The vector kernels behind DACRTCamera, one table per instruction set
+// (simd_path.h). Internal to the ray tracer.
+#pragma once
+
+#include <cstdint>
+
+#include "raytrace/dacrt_camera.h"
+#include "raytrace/simd_path.h"
+
+// Pixels x0 .. x1 of rows y0 .. y1, bounds included; empty when x0 > x1 or
+// y0 > y1.
+struct PixelRect {
+    int x0, y0, x1, y1;
+};
+
+// A packet in a list: its packet row in the high 16 bits, its packet column
+// in the low 16.
+inline uint32_t packetEntry(int row, int column)
+{
+    return (uint32_t)row << 16 | (uint32_t)column;
+}
+
+// The lanes of packet (column, row) whose pixels lie in r. Lane (y % 4) * 4
+// + x % 4 holds pixel (x, y).
+inline unsigned rectLanes(PixelRect r, int column, int row)
+{
+    int lo = r.x0 - 4 * column, hi = r.x1 - 4 * column;
+    int top = r.y0 - 4 * row, bottom = r.y1 - 4 * row;
+    lo = lo < 0 ? 0 : lo;
+    hi = hi > 3 ? 3 : hi;
+    top = top < 0 ? 0 : top;
+    bottom = bottom > 3 ? 3 : bottom;
+    if (lo > hi || top > bottom)
+        return 0;
+    unsigned columns = (0xfu >> (3 - hi)) & (0xfu << lo);
+    unsigned rows = (0xffffu >> (4 * (3 - bottom))) & (0xffffu << (4 * top));
+    return columns * 0x1111u & rows;
+}
+
+// A leaf's primitives, gathered, each with the pixels whose rays can hit it.
+struct CameraLeaf {
+    const PackedTriangle* tris;
+    const PixelRect* triRects;
+    int numtris;
+    const PackedSphere* spheres;
+    const PixelRect* sphereRects;
+    int numspheres;
+};
+
+struct CameraKernels {
+    // Packet row `row` (pixel rows 4 row to 4 row + 3) of the view: each
+    // ray's direction as primaryRay makes it, no hit yet (t = +infinity,
+    // u = v = 0, hit = -1). Fills width / 4 packets.
+    void (*rays)(const CameraView* view, int row, CameraPacket* out);
+    // Of each listed packet (farthest[row * stride + column] the largest t
+    // of its lanes), the lanes of masks[k] whose
+    // pixels lie in r, where some lane's t is not below `nearest`. The
+    // packets with any such lane go to out, in order, with those lanes;
+    // returns how many, and the number of lanes in *lanes.
+    int (*filter)(const float* farthest, int stride, const uint32_t* in, const uint16_t* masks, int n,
+                  PixelRect r, float nearest, uint32_t* out, uint16_t* outMasks, int* lanes);
+    // The listed packets' rays against the leaf's spheres, then its
+    // triangles, with the closest-hit rule of the intersection tests; a
+    // primitive is tested on a block of lanes only where some lane of the
+    // packet's mask lies in its rectangle, moved by (-x0, -y0) into the
+    // packets' coordinates. Packet (column, row) is packets[row * across +
+    // column]; its farthest t, updated, farthest[row * stride + column].
+    // `grid` holds as many ints as the rectangle of packets around the
+    // listed ones.
+    void (*leaf)(CameraPacket* packets, int across, float* farthest, int stride, const uint32_t* list,
+                 const uint16_t* masks, int n, vec3 origin, const CameraLeaf* prims, int x0, int y0, int* grid);
+};
+
+const CameraKernels* cameraKernels(SimdPath p);
+
+const CameraKernels* cameraKernelsSse2(void);
+const CameraKernels* cameraKernelsAvx2(void);
+const CameraKernels* cameraKernelsAvx512(void);

@@ -1,0 +1,407 @@
+#include "raytrace/dacrt_camera.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include <omp.h>
+
+#include "raytrace/batch_kernels.h"
+#include "raytrace/camera_kernels.h"
+#include "raytrace/dacrt.h"
+#include "raytrace/frame_memory.h"
+#include "raytrace/subdivision.h"
+
+namespace {
+
+// Where a point lands on the image: with q = point - eye written as
+// alpha lookat + beta right + gamma 0.625 up, the ray of
+// (beta / alpha, gamma / alpha) passes through it, that is pixel
+// ((beta / alpha + 0.5) width, (gamma / alpha + 0.5) height).
+struct Projection {
+    double eye[3];
+    double rows[3][3]; // alpha, beta, gamma as dot products with q
+    bool usable;       // false for a degenerate view: nothing is left out
+    int width, height;
+};
+
+Projection makeProjection(const CameraView* v)
+{
+    Projection p;
+    p.width = v->width;
+    p.height = v->height;
+    double c[3][3]; // the columns lookat, right, 0.625 up
+    for (int k = 0; k < 3; k++) {
+        p.eye[k] = v->cam.center.xyz[k];
+        c[0][k] = v->cam.lookat.xyz[k];
+        c[1][k] = v->right.xyz[k];
+        c[2][k] = 0.625 * v->cam.up.xyz[k];
+    }
+    // The inverse's rows are the cross products of the other two columns
+    // over the determinant.
+    double det = 0, scale = 1;
+    for (int r = 0; r < 3; r++) {
+        const double* a = c[(r + 1) % 3];
+        const double* b = c[(r + 2) % 3];
+        p.rows[r][0] = a[1] * b[2] - a[2] * b[1];
+        p.rows[r][1] = a[2] * b[0] - a[0] * b[2];
+        p.rows[r][2] = a[0] * b[1] - a[1] * b[0];
+        scale *= std::sqrt(c[r][0] * c[r][0] + c[r][1] * c[r][1] + c[r][2] * c[r][2]);
+    }
+    det = c[0][0] * p.rows[0][0] + c[0][1] * p.rows[0][1] + c[0][2] * p.rows[0][2];
+    p.usable = std::isfinite(det) && std::fabs(det) > 1e-6 * scale;
+    for (int r = 0; r < 3 && p.usable; r++)
+        for (int k = 0; k < 3; k++)
+            p.rows[r][k] /= det;
+    return p;
+}
+
+const PixelRect NO_PIXELS = {0, 0, -1, -1};
+
+PixelRect everyPixel(const Projection& p)
+{
+    return PixelRect{0, 0, p.width - 1, p.height - 1};
+}
+
+// The pixels whose rays can meet the convex hull of the points, with two
+// pixels to spare for the rounding of ray directions and hit tests; every
+// pixel when a point is not clearly in front of the eye.
+PixelRect pixelsSeeing(const Projection& p, const double (*points)[3], int n)
+{
+    if (!p.usable)
+        return everyPixel(p);
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (int i = 0; i < n; i++) {
+        double q[3], size = 0;
+        for (int k = 0; k < 3; k++) {
+            q[k] = points[i][k] - p.eye[k];
+            size += std::fabs(q[k]);
+        }
+        double a = p.rows[0][0] * q[0] + p.rows[0][1] * q[1] + p.rows[0][2] * q[2];
+        double b = p.rows[1][0] * q[0] + p.rows[1][1] * q[1] + p.rows[1][2] * q[2];
+        double c = p.rows[2][0] * q[0] + p.rows[2][1] * q[1] + p.rows[2][2] * q[2];
+        if (!(a > 1e-6 * size))
+            return everyPixel(p);
+        double x = (b / a + 0.5) * p.width, y = (c / a + 0.5) * p.height;
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return everyPixel(p);
+        x0 = x < x0 ? x : x0;
+        x1 = x > x1 ? x : x1;
+        y0 = y < y0 ? y : y0;
+        y1 = y > y1 ? y : y1;
+    }
+    const double spare = 0.5;
+    x0 = std::ceil(x0 - spare);
+    y0 = std::ceil(y0 - spare);
+    x1 = std::floor(x1 + spare);
+    y1 = std::floor(y1 + spare);
+    if (x1 < 0 || y1 < 0 || x0 > p.width - 1 || y0 > p.height - 1)
+        return NO_PIXELS;
+    PixelRect r;
+    r.x0 = x0 < 0 ? 0 : (int)x0;
+    r.y0 = y0 < 0 ? 0 : (int)y0;
+    r.x1 = x1 > p.width - 1 ? p.width - 1 : (int)x1;
+    r.y1 = y1 > p.height - 1 ? p.height - 1 : (int)y1;
+    return r;
+}
+
+PixelRect pixelsSeeingBox(const Projection& p, const float lo[3], const float hi[3])
+{
+    double corners[8][3];
+    for (int i = 0; i < 8; i++)
+        for (int k = 0; k < 3; k++)
+            corners[i][k] = (i >> k & 1) ? hi[k] : lo[k];
+    return pixelsSeeing(p, corners, 8);
+}
+
+// A distance below every hit distance a ray can get from a primitive inside
+// the box, rounding included: the box's distance from the eye, less a
+// thousandth of it and a thousandth. 0 when the eye is inside or close.
+float nearestHit(const double eye[3], const AABB& box)
+{
+    double d2 = 0;
+    for (int k = 0; k < 3; k++) {
+        double below = box.min.xyz[k] - eye[k], above = eye[k] - box.max.xyz[k];
+        double out = below > 0 ? below : above > 0 ? above : 0;
+        d2 += out * out;
+    }
+    double d = std::sqrt(d2) * 0.999 - 0.001;
+    return d > 0 ? (float)d : 0.0f;
+}
+
+struct RayList {
+    uint32_t* entries; // packetEntry(row, column)
+    uint16_t* masks;
+    int count; // packets
+    int lanes; // rays
+};
+
+struct PrimList {
+    int* tris;
+    int numtris;
+    int* spheres;
+    int numspheres;
+};
+
+// One tile's recursion works in the tile's own coordinates: packet
+// (column, row) of its lists is packets[row * across + column], and its
+// pixels start at pixel (x0, y0) of the image.
+struct Tracer {
+    CameraPacket* packets; // the tile's first packet
+    int across;            // packets to a packet row of the image
+    float* farthest;       // per packet of the tile, the largest t of its lanes
+    int stride;            // packets to a row of the tile
+    int x0, y0;
+    const PackedScene* s;
+    const Extents* e;
+    const PixelRect* triRects;
+    const PixelRect* sphereRects;
+    const Projection* projection;
+    vec3 eye;
+    const CameraKernels* k;
+    const BatchKernels* bk;
+    Arena arena;
+};
+
+
+void traceLeaf(Tracer& T, const RayList& rays, const PrimList& prims)
+{
+    Mark m = mark(&T.arena);
+    PackedTriangle* tris = takeArray<PackedTriangle>(&T.arena, prims.numtris);
+    PixelRect* triRects = takeArray<PixelRect>(&T.arena, prims.numtris);
+    PackedSphere* spheres = takeArray<PackedSphere>(&T.arena, prims.numspheres);
+    PixelRect* sphereRects = takeArray<PixelRect>(&T.arena, prims.numspheres);
+    for (int i = 0; i < prims.numtris; i++) {
+        tris[i] = T.s->tris[prims.tris[i]];
+        triRects[i] = T.triRects[prims.tris[i]];
+    }
+    for (int i = 0; i < prims.numspheres; i++) {
+        spheres[i] = T.s->spheres[prims.spheres[i]];
+        sphereRects[i] = T.sphereRects[prims.spheres[i]];
+    }
+    int c0 = 1 << 30, r0 = 1 << 30, c1 = -1, r1 = -1;
+    for (int k = 0; k < rays.count; k++) {
+        int column = (int)(rays.entries[k] & 0xffff), row = (int)(rays.entries[k] >> 16);
+        c0 = column < c0 ? column : c0;
+        c1 = column > c1 ? column : c1;
+        r0 = row < r0 ? row : r0;
+        r1 = row > r1 ? row : r1;
+    }
+    int* grid = takeArray<int>(&T.arena, (size_t)(c1 - c0 + 1) * (r1 - r0 + 1));
+    CameraLeaf leaf = {tris, triRects, prims.numtris, spheres, sphereRects, prims.numspheres};
+    T.k->leaf(T.packets, T.across, T.farthest, T.stride, rays.entries, rays.masks, rays.count, T.eye, &leaf, T.x0,
+              T.y0, grid);
+    release(&T.arena, m);
+}
+
+// As in the frame traversal: children that separated nothing count toward a
+// leaf, faster where every primitive reached both halves.
+const int IDLE_LEVELS = 48;
+const int IDLE_STEP_BOTH = 8;
+const int DEEPEST = 400;
+
+// The part of `rays` that can meet `box`.
+RayList raysMeeting(Tracer& T, const RayList& rays, const AABB& box)
+{
+    RayList out;
+    out.entries = takeArray<uint32_t>(&T.arena, rays.count);
+    out.masks = takeArray<uint16_t>(&T.arena, rays.count);
+    PixelRect r = pixelsSeeingBox(*T.projection, box.min.xyz, box.max.xyz);
+    r.x0 -= T.x0;
+    r.x1 -= T.x0;
+    r.y0 -= T.y0;
+    r.y1 -= T.y0;
+    out.count = T.k->filter(T.farthest, T.stride, rays.entries, rays.masks, rays.count, r,
+                            nearestHit(T.projection->eye, box), out.entries, out.masks, &out.lanes);
+    return out;
+}
+
+void recurse(Tracer& T, AABB box, const RayList& rays, const PrimList& prims, int depth, int idle)
+{
+    int primitives = prims.numtris + prims.numspheres;
+    if (rays.lanes == 0 || primitives == 0)
+        return;
+    if (rays.lanes < DACRT_RAY_THRESHOLD || primitives < DACRT_PRIMITIVE_THRESHOLD ||
+        idle >= IDLE_LEVELS || depth >= DEEPEST) {
+        traceLeaf(T, rays, prims);
+        return;
+    }
+    int axis = longestAxis(box);
+    DACRTPartition whole;
+    whole.bounds = box;
+    DuoPartition halves = averageSpaceCut(whole, (DivisionAxis)axis);
+    float cut = halves.part[0].bounds.max.xyz[axis];
+
+    Mark m = mark(&T.arena);
+    PrimList half[2];
+    for (PrimList& h : half) {
+        h.tris = takeArray<int>(&T.arena, prims.numtris);
+        h.spheres = takeArray<int>(&T.arena, prims.numspheres);
+    }
+    T.bk->split(prims.tris, prims.numtris, T.e->triLo[axis], T.e->triHi[axis],
+                cut + DACRT_TRIANGLE_TOLERANCE, cut - DACRT_TRIANGLE_TOLERANCE, half[0].tris,
+                &half[0].numtris, half[1].tris, &half[1].numtris);
+    T.bk->split(prims.spheres, prims.numspheres, T.e->sphereLo[axis], T.e->sphereHi[axis], cut, cut,
+                half[0].spheres, &half[0].numspheres, half[1].spheres, &half[1].numspheres);
+
+    // The half holding the eye first: rays that hit something there are
+    // left out of the other half.
+    int first = T.eye.xyz[axis] > cut ? 1 : 0;
+    bool spread = half[0].numtris == prims.numtris && half[1].numtris == prims.numtris &&
+                  half[0].numspheres == prims.numspheres && half[1].numspheres == prims.numspheres;
+    for (int n = 0; n < 2; n++) {
+        int h = n == 0 ? first : 1 - first;
+        const PrimList& hp = half[h];
+        if (hp.numtris + hp.numspheres == 0)
+            continue;
+        Mark rm = mark(&T.arena);
+        AABB hb = halves.part[h].bounds;
+        RayList hr = raysMeeting(T, rays, hb);
+        bool separated = hr.lanes < rays.lanes || hp.numtris + hp.numspheres < primitives;
+        recurse(T, hb, hr, hp, depth + 1, separated ? 0 : idle + (spread ? IDLE_STEP_BOTH : 1));
+        release(&T.arena, rm);
+    }
+    release(&T.arena, m);
+}
+
+// Which primitives each tile of the image sees: the indices of tile t are
+// items[start[t] .. start[t + 1]), in increasing order.
+struct TileLists {
+    int* start;
+    int* items;
+};
+
+// Calls f(tile) for every tile r reaches.
+template <class F>
+void forTiles(const PixelRect& r, int side, int tilesAcross, F f)
+{
+    if (r.x0 > r.x1 || r.y0 > r.y1)
+        return;
+    for (int ty = r.y0 / side; ty <= r.y1 / side; ty++)
+        for (int tx = r.x0 / side; tx <= r.x1 / side; tx++)
+            f(ty * tilesAcross + tx);
+}
+
+// A counting sort over the OpenMP threads: each thread counts its own run of
+// primitives per tile, and fills its part of each tile's list after the
+// runs of the threads before it, so the lists come out in primitive order.
+TileLists binByTile(const PixelRect* rects, int n, int side, int tilesAcross, int tiles, Arena* a)
+{
+    const int threads = omp_get_max_threads();
+    TileLists l;
+    l.start = takeArray<int>(a, (size_t)tiles + 1);
+    int* counts = takeArray<int>(a, (size_t)threads * tiles);
+    for (size_t i = 0; i < (size_t)threads * tiles; i++)
+        counts[i] = 0;
+#pragma omp parallel num_threads(threads)
+    {
+        const int me = omp_get_thread_num(), team = omp_get_num_threads();
+        const int first = (int)((long)n * me / team), last = (int)((long)n * (me + 1) / team);
+        int* mine = counts + (size_t)me * tiles;
+        for (int i = first; i < last; i++)
+            forTiles(rects[i], side, tilesAcross, [&](int t) { mine[t]++; });
+#pragma omp barrier
+#pragma omp single
+        {
+            int total = 0;
+            for (int t = 0; t < tiles; t++) {
+                l.start[t] = total;
+                for (int k = 0; k < team; k++) {
+                    int c = counts[(size_t)k * tiles + t];
+                    counts[(size_t)k * tiles + t] = total;
+                    total += c;
+                }
+            }
+            l.start[tiles] = total;
+            l.items = takeArray<int>(a, (size_t)total);
+        }
+        for (int i = first; i < last; i++)
+            forTiles(rects[i], side, tilesAcross, [&](int t) { l.items[mine[t]++] = i; });
+    }
+    return l;
+}
+
+} // namespace
+
+void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* packets, int tile)
+{
+    const CameraKernels* kernels = cameraKernels(simdPath());
+    const int across = view->width / 4, down = view->height / 4;
+    const size_t prims = (size_t)s->numtris + s->numspheres;
+    Projection projection = makeProjection(view);
+    Arena shared = makeArena(prims * (24 + sizeof(PixelRect)) + 4096);
+    AABB bounds;
+    Extents e = measureExtents(s, &shared, &bounds);
+    PixelRect* triRects = takeArray<PixelRect>(&shared, s->numtris);
+    PixelRect* sphereRects = takeArray<PixelRect>(&shared, s->numspheres);
+#pragma omp parallel
+    {
+#pragma omp for schedule(static) nowait
+        for (int row = 0; row < down; row++)
+            kernels->rays(view, row, packets + (size_t)row * across);
+#pragma omp for schedule(static) nowait
+        for (int i = 0; i < s->numtris; i++) {
+            const PackedTriangle& t = s->tris[i];
+            double corners[3][3];
+            for (int k = 0; k < 3; k++) {
+                corners[0][k] = t.pt0[k];
+                corners[1][k] = t.pt0[k] + t.u[k];
+                corners[2][k] = t.pt0[k] + t.v[k];
+            }
+            triRects[i] = pixelsSeeing(projection, corners, 3);
+        }
+#pragma omp for schedule(static)
+        for (int i = 0; i < s->numspheres; i++) {
+            float lo[3], hi[3];
+            for (int k = 0; k < 3; k++) {
+                lo[k] = e.sphereLo[k][i];
+                hi[k] = e.sphereHi[k][i];
+            }
+            sphereRects[i] = pixelsSeeingBox(projection, lo, hi);
+        }
+    }
+    if (prims == 0) {
+        freeArena(&shared);
+        return;
+    }
+
+    // Each tile of the image gets the primitives whose rectangle reaches it.
+    const int side = tile < 4 ? 4 : tile / 4 * 4; // pixels
+    const int tilesAcross = (view->width + side - 1) / side, tilesDown = (view->height + side - 1) / side;
+    const int tiles = tilesAcross * tilesDown;
+    TileLists triTiles = binByTile(triRects, s->numtris, side, tilesAcross, tiles, &shared);
+    TileLists sphereTiles = binByTile(sphereRects, s->numspheres, side, tilesAcross, tiles, &shared);
+
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int t = 0; t < tiles; t++) {
+        PrimList all;
+        all.tris = triTiles.items + triTiles.start[t];
+        all.numtris = triTiles.start[t + 1] - triTiles.start[t];
+        all.spheres = sphereTiles.items + sphereTiles.start[t];
+        all.numspheres = sphereTiles.start[t + 1] - sphereTiles.start[t];
+        if (all.numtris + all.numspheres == 0)
+            continue;
+        int c0 = t % tilesAcross * side / 4, r0 = t / tilesAcross * side / 4;
+        int c1 = c0 + side / 4 < across ? c0 + side / 4 : across;
+        int r1 = r0 + side / 4 < down ? r0 + side / 4 : down;
+        const int tw = c1 - c0, th = r1 - r0;
+        Tracer T = {packets + (size_t)r0 * across + c0, across, nullptr, tw, 4 * c0, 4 * r0,
+                    s, &e, triRects, sphereRects, &projection, view->cam.center, kernels, batchKernels(simdPath()),
+                    makeArena((size_t)(all.numtris + all.numspheres) * 16 + (size_t)tw * th * 16 + 65536)};
+        T.farthest = takeArray<float>(&T.arena, (size_t)tw * th);
+        RayList rays;
+        rays.count = tw * th;
+        rays.lanes = rays.count * 16;
+        rays.entries = takeArray<uint32_t>(&T.arena, rays.count);
+        rays.masks = takeArray<uint16_t>(&T.arena, rays.count);
+        for (int row = 0, k = 0; row < th; row++)
+            for (int c = 0; c < tw; c++, k++) {
+                rays.entries[k] = packetEntry(row, c);
+                rays.masks[k] = 0xffff;
+                T.farthest[k] = INFINITY;
+            }
+        RayList inside = raysMeeting(T, rays, bounds);
+        recurse(T, bounds, inside, all, 0, 0);
+        freeArena(&T.arena);
+    }
+    freeArena(&shared);
+}

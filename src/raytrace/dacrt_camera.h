@@ -1,0 +1,53 @@
+// DACRT over the primary rays of a whole image, for scenes that change every
+// frame: no acceleration structure is built or kept, and rays and
+// primitives are split together at box midpoints (the cuts, thresholds,
+// triangle tolerance, closest-hit rule and guard of the frame traversal)
+// until a partition holds fewer than 20 rays or fewer than 16 primitives,
+// where its rays meet its primitives.
+//
+// Knowing that every ray starts at the eye and passes through its pixel,
+// it filters by image position instead of testing rays one by one:
+// - a box's corners, seen from the eye, bound the pixels whose rays can
+//   meet it (with a margin of two pixels for rounding); a partition's rays
+//   are the lanes of its parent's packets inside that rectangle whose hit
+//   so far is not nearer than the box, so the thresholds count those;
+// - in a leaf, a primitive is tested only on the packets that have a lane
+//   inside its own rectangle;
+// - primitives whose rectangle holds no pixel of an image strip never
+//   enter that strip's recursion.
+// The filters only ever keep more rays than can meet a box, and every test
+// a ray undergoes is the exact intersection test, so each ray ends with the
+// distance brute force finds for it.
+//
+// Rays travel in packets of 4 x 4 pixels; the image is cut into vertical
+// strips of packets, one recursion each, spread over the OpenMP threads.
+#pragma once
+
+#include "raytrace/dacrt_batch.h"
+#include "raytrace/geometry.h"
+
+// The primary rays of a width x height image, made as primaryRay makes
+// them: ray (x, y) starts at cam.center along normalise(up * 0.625 *
+// (y / height - 0.5) + right * (x * (1 / width) - 0.5) + lookat).
+struct CameraView {
+    Camera cam;
+    vec3 right;
+    int width;  // a multiple of 4, at most 262 140
+    int height; // a multiple of 4, at most 262 140
+};
+
+// The rays of 4 x 4 pixels, pixel (x, y) in lane (y % 4) * 4 + x % 4; the
+// image's packets go row by row, width / 4 to a row. Hit fields as in
+// RayBatch.
+struct alignas(64) CameraPacket {
+    float dx[16], dy[16], dz[16];
+    float t[16], u[16], v[16];
+    int hit[16];
+};
+
+// Makes the view's rays in `packets` (width * height / 16 of them) and
+// traces them against s (keys as packSceneAOS gives them): afterwards each
+// ray holds its nearest hit's distance and key, and u, v for a triangle.
+// s is only read. `strips` vertical strips of the image are traced one
+// recursion each (at least one).
+void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* packets, int strips);
