@@ -47,28 +47,36 @@ struct CameraLeaf {
     int numspheres;
 };
 
+// A packet's rays while a tile is traced: directions and hit fields.
+struct alignas(64) TileRays {
+    float dx[16], dy[16], dz[16];
+    float t[16], u[16], v[16];
+    int hit[16];
+};
+
+// In the kernels below a tile's packet (column, row) is
+// packets[row * stride + column], and farthest[row * stride + column] the
+// largest t of its lanes.
 struct CameraKernels {
-    // Packet row `row` (pixel rows 4 row to 4 row + 3) of the view: each
-    // ray's direction as primaryRay makes it, no hit yet (t = +infinity,
-    // u = v = 0, hit = -1). Fills width / 4 packets.
-    void (*rays)(const CameraView* view, int row, CameraPacket* out);
-    // Of each listed packet (farthest[row * stride + column] the largest t
-    // of its lanes), the lanes of masks[k] whose
-    // pixels lie in r, where some lane's t is not below `nearest`. The
-    // packets with any such lane go to out, in order, with those lanes;
-    // returns how many, and the number of lanes in *lanes.
-    int (*filter)(const float* farthest, int stride, const uint32_t* in, const uint16_t* masks, int n,
-                  PixelRect r, float nearest, uint32_t* out, uint16_t* outMasks, int* lanes);
+    // The rays of the tile of tw x th packets from packet (c0, r0) of the
+    // view: each direction as primaryRay makes it, no hit yet (t =
+    // +infinity, u = v = 0, hit = -1).
+    void (*rays)(const CameraView* view, int c0, int r0, int tw, int th, TileRays* out);
+    // Of each listed packet, the lanes of masks[k] whose pixels lie in r and
+    // whose t is not below `nearest`. The packets with any such lane go to
+    // out, in order, with those lanes; returns how many, and the number of
+    // lanes in *lanes.
+    int (*filter)(const TileRays* packets, const float* farthest, int stride, const uint32_t* in,
+                  const uint16_t* masks, int n, PixelRect r, float nearest, uint32_t* out, uint16_t* outMasks,
+                  int* lanes);
     // The listed packets' rays against the leaf's spheres, then its
     // triangles, with the closest-hit rule of the intersection tests; a
     // primitive is tested on a block of lanes only where some lane of the
     // packet's mask lies in its rectangle, moved by (-x0, -y0) into the
-    // packets' coordinates. Packet (column, row) is packets[row * across +
-    // column]; its farthest t, updated, farthest[row * stride + column].
-    // `grid` holds as many ints as the rectangle of packets around the
-    // listed ones.
-    void (*leaf)(CameraPacket* packets, int across, float* farthest, int stride, const uint32_t* list,
-                 const uint16_t* masks, int n, vec3 origin, const CameraLeaf* prims, int x0, int y0, int* grid);
+    // tile's pixels. Updates the packets' farthest t. `grid` holds as many
+    // ints as the rectangle of packets around the listed ones.
+    void (*leaf)(TileRays* packets, float* farthest, int stride, const uint32_t* list, const uint16_t* masks, int n,
+                 vec3 origin, const CameraLeaf* prims, int x0, int y0, int* grid);
 };
 
 const CameraKernels* cameraKernels(SimdPath p);

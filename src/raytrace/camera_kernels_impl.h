@@ -8,43 +8,54 @@
 namespace SIMD_NS {
 namespace camera_impl {
 
-void rays(const CameraView* view, int row, CameraPacket* out)
+void rays(const CameraView* view, int c0, int r0, int tw, int th, TileRays* out)
 {
-    const int across = view->width / 4;
     const F inf = bc(__builtin_inff()), zero = bc(0.0f);
     const I none = bci(-1);
-    for (int c = 0; c < across; c++)
+    for (int k = 0; k < tw * th; k++)
         for (int l = 0; l < 16; l += W) {
-            st(out[c].t + l, inf);
-            st(out[c].u + l, zero);
-            st(out[c].v + l, zero);
-            sti(out[c].hit + l, none);
+            st(out[k].t + l, inf);
+            st(out[k].u + l, zero);
+            st(out[k].v + l, zero);
+            sti(out[k].hit + l, none);
         }
     alignas(64) float dx[W], dy[W], dz[W];
-    for (int r = 0; r < 4; r++) {
-        float yf = (float)(4 * row + r) / (float)view->height - 0.5f;
+    const int left = 4 * c0, right = 4 * (c0 + tw);
+    for (int r = 0; r < 4 * th; r++) {
+        float yf = (float)(4 * r0 + r) / (float)view->height - 0.5f;
         primary_impl::RowBasis basis = primary_impl::rowBasis(&view->cam, view->right, view->width, yf);
-        for (int x = 0; x < view->width; x += W) {
+        TileRays* line = out + (r >> 2) * tw;
+        const int lane = 4 * (r & 3);
+        for (int x = left; x < right; x += W) {
             F vx, vy, vz;
             primary_impl::directions(basis, addi(bci(x), iota()), &vx, &vy, &vz);
             st(dx, vx);
             st(dy, vy);
             st(dz, vz);
             // Four columns at a time go to one packet's row of lanes.
-            for (int q = 0; q < W && x + q < view->width; q += 4) {
-                CameraPacket& p = out[(x + q) / 4];
+            for (int q = 0; q < W && x + q < right; q += 4) {
+                TileRays& p = line[(x + q - left) >> 2];
                 for (int k = 0; k < 4; k++) {
-                    p.dx[4 * r + k] = dx[q + k];
-                    p.dy[4 * r + k] = dy[q + k];
-                    p.dz[4 * r + k] = dz[q + k];
+                    p.dx[lane + k] = dx[q + k];
+                    p.dy[lane + k] = dy[q + k];
+                    p.dz[lane + k] = dz[q + k];
                 }
             }
         }
     }
 }
 
-int filter(const float* farthest, int stride, const uint32_t* in, const uint16_t* masks, int n, PixelRect r,
-           float nearest, uint32_t* out, uint16_t* outMasks, int* lanes)
+// The lanes whose t is not below `nearest`.
+CAMERA_KERNEL unsigned reaching(const TileRays& p, float nearest)
+{
+    unsigned alive = 0;
+    for (int l = 0; l < 16; l += W)
+        alive |= bits(ge(ld(p.t + l), bc(nearest))) << l;
+    return alive;
+}
+
+int filter(const TileRays* packets, const float* farthest, int stride, const uint32_t* in,
+           const uint16_t* masks, int n, PixelRect r, float nearest, uint32_t* out, uint16_t* outMasks, int* lanes)
 {
     const int c0 = r.x0 >> 2, c1 = r.x1 >> 2, r0 = r.y0 >> 2, r1 = r.y1 >> 2;
     // Packets wholly inside the rectangle keep their lanes as they are.
@@ -59,6 +70,8 @@ int filter(const float* farthest, int stride, const uint32_t* in, const uint16_t
         unsigned m = masks[k];
         if (column < w0 || column > w1 || row < h0 || row > h1)
             m &= rectLanes(r, column, row);
+        if (nearest > 0 && m != 0)
+            m &= reaching(packets[row * stride + column], nearest);
         out[kept] = e;
         outMasks[kept] = (uint16_t)m;
         kept += m != 0;
@@ -69,7 +82,7 @@ int filter(const float* farthest, int stride, const uint32_t* in, const uint16_t
 }
 
 // A packet's rays and hits in registers, a block of lanes at a time.
-CAMERA_KERNEL batch_impl::Regs loadPacket(const CameraPacket& p, int l, vec3 origin)
+CAMERA_KERNEL batch_impl::Regs loadPacket(const TileRays& p, int l, vec3 origin)
 {
     batch_impl::Regs g;
     g.ox = bc(origin.x);
@@ -85,7 +98,7 @@ CAMERA_KERNEL batch_impl::Regs loadPacket(const CameraPacket& p, int l, vec3 ori
     return g;
 }
 
-CAMERA_KERNEL void storePacket(CameraPacket& p, int l, const batch_impl::Regs& g)
+CAMERA_KERNEL void storePacket(TileRays& p, int l, const batch_impl::Regs& g)
 {
     st(p.t + l, g.t);
     st(p.u + l, g.u);
@@ -93,10 +106,105 @@ CAMERA_KERNEL void storePacket(CameraPacket& p, int l, const batch_impl::Regs& g
     sti(p.hit + l, g.hit);
 }
 
+// The intersection tests for rays that share their origin: what depends
+// only on the origin and the primitive is worked out once per primitive, in
+// scalars, with the operations and order of the lane formulas, so every
+// lane still gets the bits of the scalar tests.
+struct SharedTriangle {
+    F utx, uty, utz, vtx, vty, vtz; // edges
+    F sx, sy, sz;                   // origin - first corner
+    F qx, qy, qz;                   // s x ut
+    F vq;                           // vt . q
+    I key;
+};
+
+CAMERA_KERNEL SharedTriangle sharedTriangle(const PackedTriangle& T, vec3 origin)
+{
+    float sx = origin.x - T.pt0[0], sy = origin.y - T.pt0[1], sz = origin.z - T.pt0[2];
+    float qx = sy * T.u[2] - sz * T.u[1];
+    float qy = sz * T.u[0] - sx * T.u[2];
+    float qz = sx * T.u[1] - sy * T.u[0];
+    SharedTriangle t;
+    t.utx = bc(T.u[0]);
+    t.uty = bc(T.u[1]);
+    t.utz = bc(T.u[2]);
+    t.vtx = bc(T.v[0]);
+    t.vty = bc(T.v[1]);
+    t.vtz = bc(T.v[2]);
+    t.sx = bc(sx);
+    t.sy = bc(sy);
+    t.sz = bc(sz);
+    t.qx = bc(qx);
+    t.qy = bc(qy);
+    t.qz = bc(qz);
+    t.vq = bc(T.v[0] * qx + T.v[1] * qy + T.v[2] * qz);
+    t.key = bci(T.key);
+    return t;
+}
+
+// batch_impl::triangle with the shared parts taken from T.
+CAMERA_KERNEL void triangleShared(batch_impl::Regs& g, const SharedTriangle& T)
+{
+    const float eps = 0.0001f;
+    F hx = sub(mul(g.dy, T.vtz), mul(g.dz, T.vty));
+    F hy = sub(mul(g.dz, T.vtx), mul(g.dx, T.vtz));
+    F hz = sub(mul(g.dx, T.vty), mul(g.dy, T.vtx));
+    F a = batch_impl::dot3(T.utx, T.uty, T.utz, hx, hy, hz);
+    M miss = mand(gt(a, bc(-eps)), lt(a, bc(eps)));
+    F f = dv(bc(1.0f), a);
+    F u = mul(f, batch_impl::dot3(T.sx, T.sy, T.sz, hx, hy, hz));
+    miss = mor(miss, mor(lt(u, bc(0.0f)), gt(u, bc(1.0f))));
+    if (bits(mnot(miss)) == 0)
+        return;
+    F v = mul(f, batch_impl::dot3(g.dx, g.dy, g.dz, T.qx, T.qy, T.qz));
+    miss = mor(miss, mor(lt(v, bc(0.0f)), gt(add(u, v), bc(1.0f))));
+    F ts = mul(f, T.vq);
+    miss = mor(miss, mor(lt(ts, bc(eps)), gt(ts, g.t)));
+    M hit = mnot(miss);
+    g.t = sel(hit, ts, g.t);
+    g.u = sel(hit, u, g.u);
+    g.v = sel(hit, v, g.v);
+    g.hit = seli(hit, T.key, g.hit);
+}
+
+struct SharedSphere {
+    F ox, oy, oz; // centre - origin
+    F oo;         // o . o
+    F r2;
+    I key;
+};
+
+CAMERA_KERNEL SharedSphere sharedSphere(const PackedSphere& S, vec3 origin)
+{
+    float ox = S.centre[0] - origin.x, oy = S.centre[1] - origin.y, oz = S.centre[2] - origin.z;
+    SharedSphere s;
+    s.ox = bc(ox);
+    s.oy = bc(oy);
+    s.oz = bc(oz);
+    s.oo = bc(ox * ox + oy * oy + oz * oz);
+    s.r2 = bc(S.radius * S.radius);
+    s.key = bci(S.key);
+    return s;
+}
+
+// batch_impl::sphere with the shared parts taken from S.
+CAMERA_KERNEL void sphereShared(batch_impl::Regs& g, const SharedSphere& S)
+{
+    F tca = batch_impl::dot3(S.ox, S.oy, S.oz, g.dx, g.dy, g.dz);
+    F d2 = sub(S.oo, mul(tca, tca));
+    M miss = gt(d2, S.r2);
+    F tn = sub(tca, sq(sub(S.r2, d2)));
+    miss = mor(miss, lt(tn, bc(0.0f)));
+    miss = mor(miss, gt(tn, g.t));
+    M hit = mnot(miss);
+    g.t = sel(hit, tn, g.t);
+    g.hit = seli(hit, S.key, g.hit);
+}
+
 // One primitive against the leaf's packets inside its rectangle, found in a
 // grid of the leaf's packets (-1 where the leaf has none).
 template <class Test>
-CAMERA_KERNEL void primitiveOnPackets(CameraPacket* packets, int across, const uint16_t* masks, const int* grid,
+CAMERA_KERNEL void primitiveOnPackets(TileRays* packets, int stride, const uint16_t* masks, const int* grid,
                                       int gc0, int gr0, int gc1, int gr1, int gw, PixelRect r, int x0, int y0,
                                       vec3 origin, Test test)
 {
@@ -118,7 +226,7 @@ CAMERA_KERNEL void primitiveOnPackets(CameraPacket* packets, int across, const u
             unsigned m = masks[k] & rectLanes(r, column, row);
             if (m == 0)
                 continue;
-            CameraPacket& p = packets[row * across + column];
+            TileRays& p = packets[row * stride + column];
             for (int l = 0; l < 16; l += W)
                 if (m >> l & block) {
                     batch_impl::Regs g = loadPacket(p, l, origin);
@@ -128,7 +236,7 @@ CAMERA_KERNEL void primitiveOnPackets(CameraPacket* packets, int across, const u
         }
 }
 
-void leaf(CameraPacket* packets, int across, float* farthest, int stride, const uint32_t* list,
+void leaf(TileRays* packets, float* farthest, int stride, const uint32_t* list,
           const uint16_t* masks, int n, vec3 origin, const CameraLeaf* prims, int x0, int y0, int* grid)
 {
     int gc0 = 1 << 30, gr0 = 1 << 30, gc1 = -1, gr1 = -1;
@@ -145,18 +253,18 @@ void leaf(CameraPacket* packets, int across, float* farthest, int stride, const 
     for (int k = 0; k < n; k++)
         grid[((int)(list[k] >> 16) - gr0) * gw + (int)(list[k] & 0xffff) - gc0] = k;
     for (int i = 0; i < prims->numspheres; i++) {
-        const PackedSphere& sphere = prims->spheres[i];
-        primitiveOnPackets(packets, across, masks, grid, gc0, gr0, gc1, gr1, gw, prims->sphereRects[i], x0, y0, origin,
-                           [&](batch_impl::Regs& g) { batch_impl::sphere(g, sphere); });
+        const SharedSphere sphere = sharedSphere(prims->spheres[i], origin);
+        primitiveOnPackets(packets, stride, masks, grid, gc0, gr0, gc1, gr1, gw, prims->sphereRects[i], x0, y0, origin,
+                           [&](batch_impl::Regs& g) { sphereShared(g, sphere); });
     }
     for (int i = 0; i < prims->numtris; i++) {
-        const PackedTriangle& tri = prims->tris[i];
-        primitiveOnPackets(packets, across, masks, grid, gc0, gr0, gc1, gr1, gw, prims->triRects[i], x0, y0, origin,
-                           [&](batch_impl::Regs& g) { batch_impl::triangle(g, tri); });
+        const SharedTriangle tri = sharedTriangle(prims->tris[i], origin);
+        primitiveOnPackets(packets, stride, masks, grid, gc0, gr0, gc1, gr1, gw, prims->triRects[i], x0, y0, origin,
+                           [&](batch_impl::Regs& g) { triangleShared(g, tri); });
     }
     for (int k = 0; k < n; k++) {
         int row = (int)(list[k] >> 16), column = (int)(list[k] & 0xffff);
-        const CameraPacket& p = packets[row * across + column];
+        const TileRays& p = packets[row * stride + column];
         F most = ld(p.t);
         for (int l = W; l < 16; l += W)
             most = maxf(most, ld(p.t + l));

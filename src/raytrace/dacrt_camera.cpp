@@ -1,6 +1,7 @@
 #include "raytrace/dacrt_camera.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 
 #include <omp.h>
@@ -62,39 +63,16 @@ PixelRect everyPixel(const Projection& p)
     return PixelRect{0, 0, p.width - 1, p.height - 1};
 }
 
-// The pixels whose rays can meet the convex hull of the points, with two
-// pixels to spare for the rounding of ray directions and hit tests; every
-// pixel when a point is not clearly in front of the eye.
-PixelRect pixelsSeeing(const Projection& p, const double (*points)[3], int n)
+// The pixels whose rays can meet what projects to [x0, x1] x [y0, y1], with
+// half a pixel to spare for the rounding of ray directions and hit tests.
+PixelRect pixelsAround(const Projection& p, double x0, double y0, double x1, double y1)
 {
-    if (!p.usable)
-        return everyPixel(p);
-    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    for (int i = 0; i < n; i++) {
-        double q[3], size = 0;
-        for (int k = 0; k < 3; k++) {
-            q[k] = points[i][k] - p.eye[k];
-            size += std::fabs(q[k]);
-        }
-        double a = p.rows[0][0] * q[0] + p.rows[0][1] * q[1] + p.rows[0][2] * q[2];
-        double b = p.rows[1][0] * q[0] + p.rows[1][1] * q[1] + p.rows[1][2] * q[2];
-        double c = p.rows[2][0] * q[0] + p.rows[2][1] * q[1] + p.rows[2][2] * q[2];
-        if (!(a > 1e-6 * size))
-            return everyPixel(p);
-        double x = (b / a + 0.5) * p.width, y = (c / a + 0.5) * p.height;
-        if (!std::isfinite(x) || !std::isfinite(y))
-            return everyPixel(p);
-        x0 = x < x0 ? x : x0;
-        x1 = x > x1 ? x : x1;
-        y0 = y < y0 ? y : y0;
-        y1 = y > y1 ? y : y1;
-    }
     const double spare = 0.5;
     x0 = std::ceil(x0 - spare);
     y0 = std::ceil(y0 - spare);
     x1 = std::floor(x1 + spare);
     y1 = std::floor(y1 + spare);
-    if (x1 < 0 || y1 < 0 || x0 > p.width - 1 || y0 > p.height - 1)
+    if (!(x1 >= 0 && y1 >= 0 && x0 <= p.width - 1 && y0 <= p.height - 1))
         return NO_PIXELS;
     PixelRect r;
     r.x0 = x0 < 0 ? 0 : (int)x0;
@@ -104,13 +82,89 @@ PixelRect pixelsSeeing(const Projection& p, const double (*points)[3], int n)
     return r;
 }
 
+// A point as the projection sees it: alpha, beta, gamma and the size of
+// point - eye (the sum of its absolute components).
+struct Seen {
+    double a, b, c, size;
+};
+
+// The pixels whose rays can meet the convex hull of the points; every
+// pixel when a point is not clearly in front of the eye.
+PixelRect pixelsSeeing(const Projection& p, const Seen* points, int n)
+{
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (int i = 0; i < n; i++) {
+        const Seen& s = points[i];
+        if (!(s.a > 1e-6 * s.size))
+            return everyPixel(p);
+        double inv = 1 / s.a;
+        double x = (s.b * inv + 0.5) * p.width, y = (s.c * inv + 0.5) * p.height;
+        x0 = x < x0 ? x : x0;
+        x1 = x > x1 ? x : x1;
+        y0 = y < y0 ? y : y0;
+        y1 = y > y1 ? y : y1;
+    }
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1))
+        return everyPixel(p);
+    return pixelsAround(p, x0, y0, x1, y1);
+}
+
+PixelRect pixelsSeeingTriangle(const Projection& p, const PackedTriangle& t)
+{
+    if (!p.usable)
+        return everyPixel(p);
+    Seen seen[3];
+    for (int i = 0; i < 3; i++) {
+        double q[3];
+        Seen& s = seen[i];
+        s.size = 0;
+        for (int k = 0; k < 3; k++) {
+            double corner = i == 0 ? t.pt0[k] : i == 1 ? t.pt0[k] + t.u[k] : t.pt0[k] + t.v[k];
+            q[k] = corner - p.eye[k];
+            s.size += std::fabs(q[k]);
+        }
+        s.a = p.rows[0][0] * q[0] + p.rows[0][1] * q[1] + p.rows[0][2] * q[2];
+        s.b = p.rows[1][0] * q[0] + p.rows[1][1] * q[1] + p.rows[1][2] * q[2];
+        s.c = p.rows[2][0] * q[0] + p.rows[2][1] * q[1] + p.rows[2][2] * q[2];
+    }
+    return pixelsSeeing(p, seen, 3);
+}
+
+// A box's eight corners, each seen from its low corner plus the steps
+// along the axes where it takes the high side.
 PixelRect pixelsSeeingBox(const Projection& p, const float lo[3], const float hi[3])
 {
-    double corners[8][3];
-    for (int i = 0; i < 8; i++)
-        for (int k = 0; k < 3; k++)
-            corners[i][k] = (i >> k & 1) ? hi[k] : lo[k];
-    return pixelsSeeing(p, corners, 8);
+    if (!p.usable)
+        return everyPixel(p);
+    double q[3], step[3][3], low[3], high[3];
+    for (int k = 0; k < 3; k++) {
+        q[k] = lo[k] - p.eye[k];
+        low[k] = std::fabs(q[k]);
+        high[k] = std::fabs(hi[k] - p.eye[k]);
+        double d = (double)hi[k] - lo[k];
+        for (int r = 0; r < 3; r++)
+            step[r][k] = p.rows[r][k] * d;
+    }
+    double base[3];
+    for (int r = 0; r < 3; r++)
+        base[r] = p.rows[r][0] * q[0] + p.rows[r][1] * q[1] + p.rows[r][2] * q[2];
+    Seen seen[8];
+    for (int i = 0; i < 8; i++) {
+        Seen& s = seen[i];
+        double v[3] = {base[0], base[1], base[2]};
+        s.size = 0;
+        for (int k = 0; k < 3; k++) {
+            bool up = i >> k & 1;
+            if (up)
+                for (int r = 0; r < 3; r++)
+                    v[r] += step[r][k];
+            s.size += up ? high[k] : low[k];
+        }
+        s.a = v[0];
+        s.b = v[1];
+        s.c = v[2];
+    }
+    return pixelsSeeing(p, seen, 8);
 }
 
 // A distance below every hit distance a ray can get from a primitive inside
@@ -131,8 +185,9 @@ float nearestHit(const double eye[3], const AABB& box)
 struct RayList {
     uint32_t* entries; // packetEntry(row, column)
     uint16_t* masks;
-    int count; // packets
-    int lanes; // rays
+    int count;         // packets
+    int lanes;         // rays
+    PixelRect packets; // packet columns and rows around the listed ones
 };
 
 struct PrimList {
@@ -143,13 +198,12 @@ struct PrimList {
 };
 
 // One tile's recursion works in the tile's own coordinates: packet
-// (column, row) of its lists is packets[row * across + column], and its
+// (column, row) of its lists is packets[row * stride + column], and its
 // pixels start at pixel (x0, y0) of the image.
 struct Tracer {
-    CameraPacket* packets; // the tile's first packet
-    int across;            // packets to a packet row of the image
-    float* farthest;       // per packet of the tile, the largest t of its lanes
-    int stride;            // packets to a row of the tile
+    TileRays* packets; // the tile's rays
+    float* farthest;   // per packet, the largest t of its lanes
+    int stride;        // packets to a row of the tile
     int x0, y0;
     const PackedScene* s;
     const Extents* e;
@@ -160,11 +214,13 @@ struct Tracer {
     const CameraKernels* k;
     const BatchKernels* bk;
     Arena arena;
+    int leaves; // traced so far; until the first, every t is +infinity
 };
 
 
 void traceLeaf(Tracer& T, const RayList& rays, const PrimList& prims)
 {
+    T.leaves++;
     Mark m = mark(&T.arena);
     PackedTriangle* tris = takeArray<PackedTriangle>(&T.arena, prims.numtris);
     PixelRect* triRects = takeArray<PixelRect>(&T.arena, prims.numtris);
@@ -188,7 +244,7 @@ void traceLeaf(Tracer& T, const RayList& rays, const PrimList& prims)
     }
     int* grid = takeArray<int>(&T.arena, (size_t)(c1 - c0 + 1) * (r1 - r0 + 1));
     CameraLeaf leaf = {tris, triRects, prims.numtris, spheres, sphereRects, prims.numspheres};
-    T.k->leaf(T.packets, T.across, T.farthest, T.stride, rays.entries, rays.masks, rays.count, T.eye, &leaf, T.x0,
+    T.k->leaf(T.packets, T.farthest, T.stride, rays.entries, rays.masks, rays.count, T.eye, &leaf, T.x0,
               T.y0, grid);
     release(&T.arena, m);
 }
@@ -202,16 +258,25 @@ const int DEEPEST = 400;
 // The part of `rays` that can meet `box`.
 RayList raysMeeting(Tracer& T, const RayList& rays, const AABB& box)
 {
-    RayList out;
-    out.entries = takeArray<uint32_t>(&T.arena, rays.count);
-    out.masks = takeArray<uint16_t>(&T.arena, rays.count);
     PixelRect r = pixelsSeeingBox(*T.projection, box.min.xyz, box.max.xyz);
     r.x0 -= T.x0;
     r.x1 -= T.x0;
     r.y0 -= T.y0;
     r.y1 -= T.y0;
-    out.count = T.k->filter(T.farthest, T.stride, rays.entries, rays.masks, rays.count, r,
+    const PixelRect& b = rays.packets;
+    // Before the first leaf no ray has a hit, so a box that every listed
+    // lane looks at takes the list as it is.
+    if (T.leaves == 0 && r.x0 <= 4 * b.x0 && r.x1 >= 4 * b.x1 + 3 && r.y0 <= 4 * b.y0 && r.y1 >= 4 * b.y1 + 3)
+        return rays;
+    RayList out;
+    out.entries = takeArray<uint32_t>(&T.arena, rays.count);
+    out.masks = takeArray<uint16_t>(&T.arena, rays.count);
+    out.count = T.k->filter(T.packets, T.farthest, T.stride, rays.entries, rays.masks, rays.count, r,
                             nearestHit(T.projection->eye, box), out.entries, out.masks, &out.lanes);
+    out.packets.x0 = b.x0 > r.x0 >> 2 ? b.x0 : r.x0 >> 2;
+    out.packets.y0 = b.y0 > r.y0 >> 2 ? b.y0 : r.y0 >> 2;
+    out.packets.x1 = b.x1 < r.x1 >> 2 ? b.x1 : r.x1 >> 2;
+    out.packets.y1 = b.y1 < r.y1 >> 2 ? b.y1 : r.y1 >> 2;
     return out;
 }
 
@@ -336,19 +401,8 @@ void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* pac
 #pragma omp parallel
     {
 #pragma omp for schedule(static) nowait
-        for (int row = 0; row < down; row++)
-            kernels->rays(view, row, packets + (size_t)row * across);
-#pragma omp for schedule(static) nowait
-        for (int i = 0; i < s->numtris; i++) {
-            const PackedTriangle& t = s->tris[i];
-            double corners[3][3];
-            for (int k = 0; k < 3; k++) {
-                corners[0][k] = t.pt0[k];
-                corners[1][k] = t.pt0[k] + t.u[k];
-                corners[2][k] = t.pt0[k] + t.v[k];
-            }
-            triRects[i] = pixelsSeeing(projection, corners, 3);
-        }
+        for (int i = 0; i < s->numtris; i++)
+            triRects[i] = pixelsSeeingTriangle(projection, s->tris[i]);
 #pragma omp for schedule(static)
         for (int i = 0; i < s->numspheres; i++) {
             float lo[3], hi[3];
@@ -359,11 +413,6 @@ void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* pac
             sphereRects[i] = pixelsSeeingBox(projection, lo, hi);
         }
     }
-    if (prims == 0) {
-        freeArena(&shared);
-        return;
-    }
-
     // Each tile of the image gets the primitives whose rectangle reaches it.
     const int side = tile < 4 ? 4 : tile / 4 * 4; // pixels
     const int tilesAcross = (view->width + side - 1) / side, tilesDown = (view->height + side - 1) / side;
@@ -371,28 +420,40 @@ void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* pac
     TileLists triTiles = binByTile(triRects, s->numtris, side, tilesAcross, tiles, &shared);
     TileLists sphereTiles = binByTile(sphereRects, s->numspheres, side, tilesAcross, tiles, &shared);
 
+    CameraPacket miss;
+    for (int l = 0; l < 16; l++) {
+        miss.t[l] = INFINITY;
+        miss.u[l] = miss.v[l] = 0;
+        miss.hit[l] = -1;
+    }
 #pragma omp parallel for schedule(dynamic, 1)
     for (int t = 0; t < tiles; t++) {
+        const int c0 = t % tilesAcross * side / 4, r0 = t / tilesAcross * side / 4;
+        const int tw = (c0 + side / 4 < across ? c0 + side / 4 : across) - c0;
+        const int th = (r0 + side / 4 < down ? r0 + side / 4 : down) - r0;
         PrimList all;
         all.tris = triTiles.items + triTiles.start[t];
         all.numtris = triTiles.start[t + 1] - triTiles.start[t];
         all.spheres = sphereTiles.items + sphereTiles.start[t];
         all.numspheres = sphereTiles.start[t + 1] - sphereTiles.start[t];
-        if (all.numtris + all.numspheres == 0)
+        if (all.numtris + all.numspheres == 0) {
+            for (int row = 0; row < th; row++)
+                for (int c = 0; c < tw; c++)
+                    packets[(size_t)(r0 + row) * across + c0 + c] = miss;
             continue;
-        int c0 = t % tilesAcross * side / 4, r0 = t / tilesAcross * side / 4;
-        int c1 = c0 + side / 4 < across ? c0 + side / 4 : across;
-        int r1 = r0 + side / 4 < down ? r0 + side / 4 : down;
-        const int tw = c1 - c0, th = r1 - r0;
-        Tracer T = {packets + (size_t)r0 * across + c0, across, nullptr, tw, 4 * c0, 4 * r0,
-                    s, &e, triRects, sphereRects, &projection, view->cam.center, kernels, batchKernels(simdPath()),
-                    makeArena((size_t)(all.numtris + all.numspheres) * 16 + (size_t)tw * th * 16 + 65536)};
+        }
+        Tracer T = {nullptr, nullptr, tw, 4 * c0, 4 * r0, s, &e, triRects, sphereRects, &projection,
+                    view->cam.center, kernels, batchKernels(simdPath()),
+                    makeArena((size_t)(all.numtris + all.numspheres) * 16 + (size_t)tw * th * 512 + 65536), 0};
+        T.packets = takeArray<TileRays>(&T.arena, (size_t)tw * th);
+        kernels->rays(view, c0, r0, tw, th, T.packets);
         T.farthest = takeArray<float>(&T.arena, (size_t)tw * th);
         RayList rays;
         rays.count = tw * th;
         rays.lanes = rays.count * 16;
         rays.entries = takeArray<uint32_t>(&T.arena, rays.count);
         rays.masks = takeArray<uint16_t>(&T.arena, rays.count);
+        rays.packets = PixelRect{0, 0, tw - 1, th - 1};
         for (int row = 0, k = 0; row < th; row++)
             for (int c = 0; c < tw; c++, k++) {
                 rays.entries[k] = packetEntry(row, c);
@@ -401,6 +462,15 @@ void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* pac
             }
         RayList inside = raysMeeting(T, rays, bounds);
         recurse(T, bounds, inside, all, 0, 0);
+        for (int row = 0, k = 0; row < th; row++)
+            for (int c = 0; c < tw; c++, k++) {
+                const TileRays& p = T.packets[k];
+                CameraPacket& o = packets[(size_t)(r0 + row) * across + c0 + c];
+                memcpy(o.t, p.t, sizeof o.t);
+                memcpy(o.u, p.u, sizeof o.u);
+                memcpy(o.v, p.v, sizeof o.v);
+                memcpy(o.hit, p.hit, sizeof o.hit);
+            }
         freeArena(&T.arena);
     }
     freeArena(&shared);

@@ -13,14 +13,16 @@
 //   so far is not nearer than the box, so the thresholds count those;
 // - in a leaf, a primitive is tested only on the packets that have a lane
 //   inside its own rectangle;
-// - primitives whose rectangle holds no pixel of an image strip never
-//   enter that strip's recursion.
+// - primitives whose rectangle holds no pixel of an image tile never enter
+//   that tile's recursion.
 // The filters only ever keep more rays than can meet a box, and every test
 // a ray undergoes is the exact intersection test, so each ray ends with the
 // distance brute force finds for it.
 //
-// Rays travel in packets of 4 x 4 pixels; the image is cut into vertical
-// strips of packets, one recursion each, spread over the OpenMP threads.
+// Rays travel in packets of 4 x 4 pixels; the image is cut into square
+// tiles, each traced by a recursion of its own over the primitives whose
+// rectangle reaches it, the tiles spread over the OpenMP threads. A tile's
+// rays are made when it starts, so they are still in cache when traced.
 #pragma once
 
 #include "raytrace/dacrt_batch.h"
@@ -36,18 +38,17 @@ struct CameraView {
     int height; // a multiple of 4, at most 262 140
 };
 
-// The rays of 4 x 4 pixels, pixel (x, y) in lane (y % 4) * 4 + x % 4; the
-// image's packets go row by row, width / 4 to a row. Hit fields as in
-// RayBatch.
+// The hits of 4 x 4 pixels, pixel (x, y) in lane (y % 4) * 4 + x % 4; the
+// image's packets go row by row, width / 4 to a row. Fields as in RayBatch:
+// t = +infinity and hit = -1 for a miss.
 struct alignas(64) CameraPacket {
-    float dx[16], dy[16], dz[16];
     float t[16], u[16], v[16];
     int hit[16];
 };
 
-// Makes the view's rays in `packets` (width * height / 16 of them) and
-// traces them against s (keys as packSceneAOS gives them): afterwards each
-// ray holds its nearest hit's distance and key, and u, v for a triangle.
-// s is only read. `strips` vertical strips of the image are traced one
-// recursion each (at least one).
-void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* packets, int strips);
+// Traces the view's rays against s (keys as packSceneAOS gives them) and
+// leaves each ray's nearest hit in `packets` (width * height / 16 of them):
+// its distance and key, and u, v for a triangle. s is only read. The image
+// is traced in square tiles of `tile` pixels (at least 4), one recursion
+// each.
+void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* packets, int tile);
