@@ -8,15 +8,17 @@
 //
 //   raytrace_bench [--center x,y,z] [--obj PATH] [--obj2 PATH] [--quick] [--only NAME]
 //                  [--brute-seconds S] [--batch-seconds S] [--dacrt-seconds S]
-//                  [--min-seconds S] [--rows-limit TRIANGLES] [--size WxH] [--tiles N]
+//                  [--min-seconds S] [--rows-limit TRIANGLES] [--size WxH] [--tiles N] [--tile PIXELS]
 //
 // --quick leaves out the spheres above 10 k triangles; --only runs the
-// scenes whose name contains NAME ("image sizes" is the last section: DACRT
-// by frame and Embree at 960 x 540, 1920 x 1080 and 3840 x 2160); scenes with more than --rows-limit
+// scenes whose name contains NAME ("image sizes" is a section of its own:
+// DACRT by frame and by camera and Embree at 960 x 540, 1920 x 1080 and
+// 3840 x 2160; and "tile sizes" the last: DACRT by camera from tiles of 8
+// pixels to one tile for the whole image); scenes with more than --rows-limit
 // triangles (default 1 100 000) leave out the engines that trace by rows
 // with a scene copy per row and one ray at a time; --size sets the image
-// (width a multiple of 64) and --tiles the image strips per thread of DACRT
-// by frame.
+// (width a multiple of 64), --tiles the image strips per thread of DACRT
+// by frame and --tile the tile side of DACRT by camera (default 16).
 //
 // Prints one line per engine and thread count: frame time, rays per second
 // and a checksum (hits, sum of hit distances), and how each engine's
@@ -312,14 +314,13 @@ void run(BenchScene& bs, const Options& o, float scale)
     free(scene.spheres);
 }
 
-// How DACRT by frame and Embree grow with the image: `bs` at three sizes on
-// two threads, the camera as in run().
+// How DACRT by frame, DACRT by camera and Embree grow with the image: `bs`
+// at three sizes on two threads, the camera as in run().
 void runSizes(BenchScene& bs, const Options& o, float scale)
 {
-    printf("\nimage sizes, %s, 2 threads (ms per frame, DACRT frame against Embree16 build + trace)\n",
-           bs.name.c_str());
-    printf("  %-11s %12s %10s %14s %10s %8s\n", "size", "DACRT frame", "Mrays/s", "Embree16 total",
-           "Mrays/s", "ratio");
+    printf("\nimage sizes, %s, 2 threads (ms per frame; ratios against Embree16 build + trace)\n", bs.name.c_str());
+    printf("  %-11s %12s %13s %14s %8s %8s\n", "size", "DACRT frame", "DACRT camera", "Embree16 total",
+           "frame", "camera");
     SceneAOS scene = generateSceneGraphFromStorageAOS(bs.tris.data(), bs.spheres.data(),
                                                       bs.tris.size(), bs.spheres.size());
     PackedScene packed;
@@ -338,12 +339,15 @@ void runSizes(BenchScene& bs, const Options& o, float scale)
         f.cam.lookat = vec_make(1, 0, 0);
         f.cam.up = vec_make(0, 1, 0);
         f.right = vec_make(0, 0, -1);
-        const double rays = (double)(f.width * f.height);
         std::vector<RayPacket> packets(f.width * f.height / FRAME_PACKET);
+        std::vector<CameraPacket> cameraPackets(f.width * f.height / 16);
         std::vector<float> t(f.width * f.height);
         int frames;
         double d = repeat(o.minSeconds, &frames, [&] {
             return frameDacrtFrame(&packed, f, threads, o.tiles * threads, packets.data(), t.data());
+        });
+        double c = repeat(o.minSeconds, &frames, [&] {
+            return frameDacrtCamera(&packed, f, threads, o.tile, cameraPackets.data(), t.data());
         });
         double total = -1;
         if (e) {
@@ -354,12 +358,48 @@ void runSizes(BenchScene& bs, const Options& o, float scale)
         }
         char size[32];
         snprintf(size, sizeof size, "%zu x %zu", f.width, f.height);
-        printf("  %-11s %12.2f %10.3f %14.2f %10.3f %8.2f\n", size, d * 1000, rays / d / 1e6, total * 1000,
-               rays / total / 1e6, d / total);
+        printf("  %-11s %12.2f %13.2f %14.2f %8.2f %8.2f\n", size, d * 1000, c * 1000, total * 1000, d / total,
+               c / total);
         fflush(stdout);
     }
     if (e)
         embreeDestroy(e);
+    free(packed.tris);
+    free(packed.spheres);
+    free(scene.tris);
+    free(scene.spheres);
+}
+
+// How DACRT by camera depends on its tile size: `bs` on two threads at
+// 1920 x 1080, from tiles of 8 pixels to the whole image as one tile.
+void runTiles(BenchScene& bs, const Options& o, float scale)
+{
+    printf("\ntile sizes, %s, DACRT camera, 2 threads, 1920 x 1080 (ms per frame)\n", bs.name.c_str());
+    SceneAOS scene = generateSceneGraphFromStorageAOS(bs.tris.data(), bs.spheres.data(),
+                                                      bs.tris.size(), bs.spheres.size());
+    PackedScene packed;
+    packed.numtris = (int)scene.numtris;
+    packed.numspheres = (int)scene.numspheres;
+    packed.tris = (PackedTriangle*)malloc(scene.numtris * sizeof(PackedTriangle));
+    packed.spheres = (PackedSphere*)malloc(scene.numspheres * sizeof(PackedSphere));
+    packSceneAOS(&scene, packed.tris, packed.spheres);
+    Frame f;
+    f.width = 1920;
+    f.height = 1080;
+    f.cam.center = vec_mul(o.center, vec_dup(scale));
+    f.cam.lookat = vec_make(1, 0, 0);
+    f.cam.up = vec_make(0, 1, 0);
+    f.right = vec_make(0, 0, -1);
+    std::vector<CameraPacket> cameraPackets(f.width * f.height / 16);
+    std::vector<float> t(f.width * f.height);
+    for (int tile : {8, 16, 32, 64, 128, 1920}) {
+        int frames;
+        double c = repeat(o.minSeconds, &frames, [&] {
+            return frameDacrtCamera(&packed, f, 2, tile, cameraPackets.data(), t.data());
+        });
+        printf("  tiles of %4d pixels%s %10.2f\n", tile, tile == 1920 ? " (one tile)" : "           ", c * 1000);
+        fflush(stdout);
+    }
     free(packed.tris);
     free(packed.spheres);
     free(scene.tris);
@@ -375,7 +415,7 @@ int main(int argc, char** argv)
         fprintf(stderr,
                 "usage: %s [--center x,y,z] [--obj PATH] [--obj2 PATH] [--quick] [--only NAME] "
                 "[--brute-seconds S] [--batch-seconds S] [--dacrt-seconds S] [--min-seconds S] "
-                "[--rows-limit TRIANGLES] [--size WxH] [--tiles N]\n",
+                "[--rows-limit TRIANGLES] [--size WxH] [--tiles N] [--tile PIXELS]\n",
                 argv[0]);
         return 2;
     }
@@ -384,6 +424,10 @@ int main(int argc, char** argv)
            o.width, o.height, o.center.x, o.center.y, o.center.z);
     printf("DACRT rows: one batch per row, scene copied per row, rows over OpenMP threads "
            "(static schedule).\n");
+    printf("DACRT frame: one recursion per image strip over packets of 16 rays of a row.\n");
+    printf("DACRT camera: one recursion per %d x %d pixel tile over packets of 4 x 4 rays, rays\n"
+           "  matched to boxes by the pixels a box covers; rays made inside the timed frame.\n",
+           o.tile, o.tile);
     printf("Brute force: every ray against every primitive; SIMD: rays of a row as arrays, %s.\n",
            simdPathName(simdPath()));
     printf("Embree 3: rtcIntersect1 per ray, rtcIntersect16 per 16 pixels of a row.\n");
@@ -433,6 +477,14 @@ int main(int argc, char** argv)
         BenchScene s = icosphereScene(71);
         scaleScene(&s, scaled);
         runSizes(s, o, scaled);
+    }
+    if (std::string("tile sizes").find(o.only) != std::string::npos) {
+        BenchScene s = icosphereScene(128);
+        scaleScene(&s, scaled);
+        runTiles(s, o, scaled);
+        std::string error;
+        if (objScene(o.obj, &s, &error))
+            runTiles(s, o, 1);
     }
     return 0;
 }

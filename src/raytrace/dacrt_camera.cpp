@@ -68,17 +68,21 @@ PixelRect everyPixel(const Projection& p)
 PixelRect pixelsAround(const Projection& p, double x0, double y0, double x1, double y1)
 {
     const double spare = 0.5;
-    x0 = std::ceil(x0 - spare);
-    y0 = std::ceil(y0 - spare);
-    x1 = std::floor(x1 + spare);
-    y1 = std::floor(y1 + spare);
+    x0 -= spare;
+    y0 -= spare;
+    x1 += spare;
+    y1 += spare;
     if (!(x1 >= 0 && y1 >= 0 && x0 <= p.width - 1 && y0 <= p.height - 1))
         return NO_PIXELS;
-    PixelRect r;
-    r.x0 = x0 < 0 ? 0 : (int)x0;
-    r.y0 = y0 < 0 ? 0 : (int)y0;
-    r.x1 = x1 > p.width - 1 ? p.width - 1 : (int)x1;
-    r.y1 = y1 > p.height - 1 ? p.height - 1 : (int)y1;
+    // Clamped first, so the conversions to int below are defined; then
+    // rounded up and down to whole pixels.
+    x0 = x0 < 0 ? 0 : x0;
+    y0 = y0 < 0 ? 0 : y0;
+    x1 = x1 > p.width - 1 ? p.width - 1 : x1;
+    y1 = y1 > p.height - 1 ? p.height - 1 : y1;
+    PixelRect r = {(int)x0, (int)y0, (int)x1, (int)y1};
+    r.x0 += r.x0 < x0;
+    r.y0 += r.y0 < y0;
     return r;
 }
 
@@ -109,8 +113,24 @@ PixelRect pixelsSeeing(const Projection& p, const Seen* points, int n)
     return pixelsAround(p, x0, y0, x1, y1);
 }
 
+// The triangle test takes a ray as parallel when |a| = |u . (d x v)| is
+// below 0.0001. That is |d . (v x u)|, at most |u x v| for a unit direction,
+// and its rounding moves it by a few float steps of |u| |v| at most (a
+// millionth of it is allowed for here), so a triangle below that is hit by
+// no ray.
+bool neverHit(const PackedTriangle& t)
+{
+    double u[3] = {t.u[0], t.u[1], t.u[2]}, v[3] = {t.v[0], t.v[1], t.v[2]};
+    double c[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    double area = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    double lengths = std::sqrt((u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
+    return area + 1e-6 * lengths < 0.9999e-4;
+}
+
 PixelRect pixelsSeeingTriangle(const Projection& p, const PackedTriangle& t)
 {
+    if (neverHit(t))
+        return NO_PIXELS;
     if (!p.usable)
         return everyPixel(p);
     Seen seen[3];
@@ -213,7 +233,7 @@ struct Tracer {
     vec3 eye;
     const CameraKernels* k;
     const BatchKernels* bk;
-    Arena arena;
+    Arena* arena;
     int leaves; // traced so far; until the first, every t is +infinity
 };
 
@@ -221,11 +241,11 @@ struct Tracer {
 void traceLeaf(Tracer& T, const RayList& rays, const PrimList& prims)
 {
     T.leaves++;
-    Mark m = mark(&T.arena);
-    PackedTriangle* tris = takeArray<PackedTriangle>(&T.arena, prims.numtris);
-    PixelRect* triRects = takeArray<PixelRect>(&T.arena, prims.numtris);
-    PackedSphere* spheres = takeArray<PackedSphere>(&T.arena, prims.numspheres);
-    PixelRect* sphereRects = takeArray<PixelRect>(&T.arena, prims.numspheres);
+    Mark m = mark(T.arena);
+    PackedTriangle* tris = takeArray<PackedTriangle>(T.arena, prims.numtris);
+    PixelRect* triRects = takeArray<PixelRect>(T.arena, prims.numtris);
+    PackedSphere* spheres = takeArray<PackedSphere>(T.arena, prims.numspheres);
+    PixelRect* sphereRects = takeArray<PixelRect>(T.arena, prims.numspheres);
     for (int i = 0; i < prims.numtris; i++) {
         tris[i] = T.s->tris[prims.tris[i]];
         triRects[i] = T.triRects[prims.tris[i]];
@@ -242,11 +262,11 @@ void traceLeaf(Tracer& T, const RayList& rays, const PrimList& prims)
         r0 = row < r0 ? row : r0;
         r1 = row > r1 ? row : r1;
     }
-    int* grid = takeArray<int>(&T.arena, (size_t)(c1 - c0 + 1) * (r1 - r0 + 1));
+    int* grid = takeArray<int>(T.arena, (size_t)(c1 - c0 + 1) * (r1 - r0 + 1));
     CameraLeaf leaf = {tris, triRects, prims.numtris, spheres, sphereRects, prims.numspheres};
     T.k->leaf(T.packets, T.farthest, T.stride, rays.entries, rays.masks, rays.count, T.eye, &leaf, T.x0,
               T.y0, grid);
-    release(&T.arena, m);
+    release(T.arena, m);
 }
 
 // As in the frame traversal: children that separated nothing count toward a
@@ -269,8 +289,8 @@ RayList raysMeeting(Tracer& T, const RayList& rays, const AABB& box)
     if (T.leaves == 0 && r.x0 <= 4 * b.x0 && r.x1 >= 4 * b.x1 + 3 && r.y0 <= 4 * b.y0 && r.y1 >= 4 * b.y1 + 3)
         return rays;
     RayList out;
-    out.entries = takeArray<uint32_t>(&T.arena, rays.count);
-    out.masks = takeArray<uint16_t>(&T.arena, rays.count);
+    out.entries = takeArray<uint32_t>(T.arena, rays.count);
+    out.masks = takeArray<uint16_t>(T.arena, rays.count);
     out.count = T.k->filter(T.packets, T.farthest, T.stride, rays.entries, rays.masks, rays.count, r,
                             nearestHit(T.projection->eye, box), out.entries, out.masks, &out.lanes);
     out.packets.x0 = b.x0 > r.x0 >> 2 ? b.x0 : r.x0 >> 2;
@@ -296,11 +316,11 @@ void recurse(Tracer& T, AABB box, const RayList& rays, const PrimList& prims, in
     DuoPartition halves = averageSpaceCut(whole, (DivisionAxis)axis);
     float cut = halves.part[0].bounds.max.xyz[axis];
 
-    Mark m = mark(&T.arena);
+    Mark m = mark(T.arena);
     PrimList half[2];
     for (PrimList& h : half) {
-        h.tris = takeArray<int>(&T.arena, prims.numtris);
-        h.spheres = takeArray<int>(&T.arena, prims.numspheres);
+        h.tris = takeArray<int>(T.arena, prims.numtris);
+        h.spheres = takeArray<int>(T.arena, prims.numspheres);
     }
     T.bk->split(prims.tris, prims.numtris, T.e->triLo[axis], T.e->triHi[axis],
                 cut + DACRT_TRIANGLE_TOLERANCE, cut - DACRT_TRIANGLE_TOLERANCE, half[0].tris,
@@ -318,14 +338,14 @@ void recurse(Tracer& T, AABB box, const RayList& rays, const PrimList& prims, in
         const PrimList& hp = half[h];
         if (hp.numtris + hp.numspheres == 0)
             continue;
-        Mark rm = mark(&T.arena);
+        Mark rm = mark(T.arena);
         AABB hb = halves.part[h].bounds;
         RayList hr = raysMeeting(T, rays, hb);
         bool separated = hr.lanes < rays.lanes || hp.numtris + hp.numspheres < primitives;
         recurse(T, hb, hr, hp, depth + 1, separated ? 0 : idle + (spread ? IDLE_STEP_BOTH : 1));
-        release(&T.arena, rm);
+        release(T.arena, rm);
     }
-    release(&T.arena, m);
+    release(T.arena, m);
 }
 
 // Which primitives each tile of the image sees: the indices of tile t are
@@ -426,52 +446,58 @@ void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* pac
         miss.u[l] = miss.v[l] = 0;
         miss.hit[l] = -1;
     }
-#pragma omp parallel for schedule(dynamic, 1)
-    for (int t = 0; t < tiles; t++) {
-        const int c0 = t % tilesAcross * side / 4, r0 = t / tilesAcross * side / 4;
-        const int tw = (c0 + side / 4 < across ? c0 + side / 4 : across) - c0;
-        const int th = (r0 + side / 4 < down ? r0 + side / 4 : down) - r0;
-        PrimList all;
-        all.tris = triTiles.items + triTiles.start[t];
-        all.numtris = triTiles.start[t + 1] - triTiles.start[t];
-        all.spheres = sphereTiles.items + sphereTiles.start[t];
-        all.numspheres = sphereTiles.start[t + 1] - sphereTiles.start[t];
-        if (all.numtris + all.numspheres == 0) {
-            for (int row = 0; row < th; row++)
-                for (int c = 0; c < tw; c++)
-                    packets[(size_t)(r0 + row) * across + c0 + c] = miss;
-            continue;
+#pragma omp parallel
+    {
+        // One arena per thread, emptied after each tile.
+        Arena arena = makeArena(((size_t)s->numtris + s->numspheres) * 16 / tiles + (size_t)side * side * 40 + 65536);
+#pragma omp for schedule(dynamic, 1)
+        for (int t = 0; t < tiles; t++) {
+            const int c0 = t % tilesAcross * side / 4, r0 = t / tilesAcross * side / 4;
+            const int tw = (c0 + side / 4 < across ? c0 + side / 4 : across) - c0;
+            const int th = (r0 + side / 4 < down ? r0 + side / 4 : down) - r0;
+            PrimList all;
+            all.tris = triTiles.items + triTiles.start[t];
+            all.numtris = triTiles.start[t + 1] - triTiles.start[t];
+            all.spheres = sphereTiles.items + sphereTiles.start[t];
+            all.numspheres = sphereTiles.start[t + 1] - sphereTiles.start[t];
+            if (all.numtris + all.numspheres == 0) {
+                for (int row = 0; row < th; row++)
+                    for (int c = 0; c < tw; c++)
+                        packets[(size_t)(r0 + row) * across + c0 + c] = miss;
+                continue;
+            }
+            Tracer T = {nullptr, nullptr, tw, 4 * c0, 4 * r0, s, &e, triRects, sphereRects, &projection,
+                        view->cam.center, kernels, batchKernels(simdPath()), &arena, 0};
+            Mark start = mark(T.arena);
+            T.packets = takeArray<TileRays>(T.arena, (size_t)tw * th);
+            kernels->rays(view, c0, r0, tw, th, T.packets);
+            T.farthest = takeArray<float>(T.arena, (size_t)tw * th);
+            RayList rays;
+            rays.count = tw * th;
+            rays.lanes = rays.count * 16;
+            rays.entries = takeArray<uint32_t>(T.arena, rays.count);
+            rays.masks = takeArray<uint16_t>(T.arena, rays.count);
+            rays.packets = PixelRect{0, 0, tw - 1, th - 1};
+            for (int row = 0, k = 0; row < th; row++)
+                for (int c = 0; c < tw; c++, k++) {
+                    rays.entries[k] = packetEntry(row, c);
+                    rays.masks[k] = 0xffff;
+                    T.farthest[k] = INFINITY;
+                }
+            RayList inside = raysMeeting(T, rays, bounds);
+            recurse(T, bounds, inside, all, 0, 0);
+            for (int row = 0, k = 0; row < th; row++)
+                for (int c = 0; c < tw; c++, k++) {
+                    const TileRays& p = T.packets[k];
+                    CameraPacket& o = packets[(size_t)(r0 + row) * across + c0 + c];
+                    memcpy(o.t, p.t, sizeof o.t);
+                    memcpy(o.u, p.u, sizeof o.u);
+                    memcpy(o.v, p.v, sizeof o.v);
+                    memcpy(o.hit, p.hit, sizeof o.hit);
+                }
+            release(T.arena, start);
         }
-        Tracer T = {nullptr, nullptr, tw, 4 * c0, 4 * r0, s, &e, triRects, sphereRects, &projection,
-                    view->cam.center, kernels, batchKernels(simdPath()),
-                    makeArena((size_t)(all.numtris + all.numspheres) * 16 + (size_t)tw * th * 512 + 65536), 0};
-        T.packets = takeArray<TileRays>(&T.arena, (size_t)tw * th);
-        kernels->rays(view, c0, r0, tw, th, T.packets);
-        T.farthest = takeArray<float>(&T.arena, (size_t)tw * th);
-        RayList rays;
-        rays.count = tw * th;
-        rays.lanes = rays.count * 16;
-        rays.entries = takeArray<uint32_t>(&T.arena, rays.count);
-        rays.masks = takeArray<uint16_t>(&T.arena, rays.count);
-        rays.packets = PixelRect{0, 0, tw - 1, th - 1};
-        for (int row = 0, k = 0; row < th; row++)
-            for (int c = 0; c < tw; c++, k++) {
-                rays.entries[k] = packetEntry(row, c);
-                rays.masks[k] = 0xffff;
-                T.farthest[k] = INFINITY;
-            }
-        RayList inside = raysMeeting(T, rays, bounds);
-        recurse(T, bounds, inside, all, 0, 0);
-        for (int row = 0, k = 0; row < th; row++)
-            for (int c = 0; c < tw; c++, k++) {
-                const TileRays& p = T.packets[k];
-                CameraPacket& o = packets[(size_t)(r0 + row) * across + c0 + c];
-                memcpy(o.t, p.t, sizeof o.t);
-                memcpy(o.u, p.u, sizeof o.u);
-                memcpy(o.v, p.v, sizeof o.v);
-                memcpy(o.hit, p.hit, sizeof o.hit);
-            }
-        freeArena(&T.arena);
+        freeArena(&arena);
     }
     freeArena(&shared);
 }

@@ -14,7 +14,8 @@
 // - in a leaf, a primitive is tested only on the packets that have a lane
 //   inside its own rectangle;
 // - primitives whose rectangle holds no pixel of an image tile never enter
-//   that tile's recursion.
+//   that tile's recursion, and triangles too small for the triangle test to
+//   accept any ray enter none.
 // The filters only ever keep more rays than can meet a box, and every test
 // a ray undergoes is the exact intersection test, so each ray ends with the
 // distance brute force finds for it.

@@ -64,22 +64,16 @@ void freeArena(Arena* a)
         putBlock(a->blocks[i]);
 }
 
-void* take(Arena* a, size_t bytes)
+void nextBlock(Arena* a, size_t bytes)
 {
-    bytes = (bytes + 63) / 64 * 64;
-    while (a->used + bytes > a->blocks[a->current].size) {
-        if (a->current + 1 == a->count) {
-            if (a->count == 48)
-                abort();
-            size_t size = a->blocks[a->current].size * 2;
-            a->blocks[a->count++] = getBlock(size > bytes ? size : bytes);
-        }
-        a->current++;
-        a->used = 0;
+    if (a->current + 1 == a->count) {
+        if (a->count == 48)
+            abort();
+        size_t size = a->blocks[a->current].size * 2;
+        a->blocks[a->count++] = getBlock(size > bytes ? size : bytes);
     }
-    void* p = a->blocks[a->current].base + a->used;
-    a->used += bytes;
-    return p;
+    a->current++;
+    a->used = 0;
 }
 
 Extents measureExtents(const PackedScene* s, Arena* a, AABB* box)

@@ -47,8 +47,19 @@ inline void release(Arena* a, Mark m)
     a->used = m.used;
 }
 
+// Moves to the next block, adding one of at least `bytes` when none is left.
+void nextBlock(Arena* a, size_t bytes);
+
 // `bytes` aligned to 64; aborts when memory runs out.
-void* take(Arena* a, size_t bytes);
+inline void* take(Arena* a, size_t bytes)
+{
+    bytes = (bytes + 63) / 64 * 64;
+    while (a->used + bytes > a->blocks[a->current].size)
+        nextBlock(a, bytes);
+    void* p = a->blocks[a->current].base + a->used;
+    a->used += bytes;
+    return p;
+}
 
 // n elements and a spare cache line, so vector code may read a little past
 // the end.
