@@ -151,8 +151,19 @@ CAMERA_KERNEL void triangleShared(batch_impl::Regs& g, const SharedTriangle& T)
     F hz = sub(mul(g.dx, T.vty), mul(g.dy, T.vtx));
     F a = batch_impl::dot3(T.utx, T.uty, T.utz, hx, hy, hz);
     M miss = mand(gt(a, bc(-eps)), lt(a, bc(eps)));
+    F x = batch_impl::dot3(T.sx, T.sy, T.sz, hx, hy, hz);
+    // u = (1 / a) x. Before dividing, the lanes whose u is sure to fall
+    // outside [0, 1]: below 0 exactly where x and a have opposite signs,
+    // above 1 where |x| exceeds |a| by more than the two roundings can
+    // undo. When that is every lane the test is over; otherwise it goes on
+    // exactly as the scalar test does.
+    const F zero = bc(0.0f);
+    M below = mor(mand(lt(x, zero), gt(a, zero)), mand(gt(x, zero), lt(a, zero)));
+    M above = gt(absf(x), mul(absf(a), bc(1.000001f)));
+    if (bits(mnot(mor(miss, mor(below, above)))) == 0)
+        return;
     F f = dv(bc(1.0f), a);
-    F u = mul(f, batch_impl::dot3(T.sx, T.sy, T.sz, hx, hy, hz));
+    F u = mul(f, x);
     miss = mor(miss, mor(lt(u, bc(0.0f)), gt(u, bc(1.0f))));
     if (bits(mnot(miss)) == 0)
         return;

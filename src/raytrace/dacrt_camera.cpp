@@ -150,12 +150,40 @@ PixelRect pixelsSeeingTriangle(const Projection& p, const PackedTriangle& t)
     return pixelsSeeing(p, seen, 3);
 }
 
-// A box's eight corners, each seen from its low corner plus the steps
-// along the axes where it takes the high side.
-PixelRect pixelsSeeingBox(const Projection& p, const float lo[3], const float hi[3])
+// A box as the projection sees it: corner i takes the high side on axis k
+// where bit k of i is set; x, y are where the corners land on the image.
+struct BoxView {
+    Seen corner[8];
+    double x[8], y[8];
+    bool front; // every corner clearly in front of the eye
+};
+
+// Lands the corners of `moved` (a bit per corner), or all of them when the
+// view had a corner not in front.
+void land(const Projection& p, BoxView* v, unsigned moved)
 {
-    if (!p.usable)
-        return everyPixel(p);
+    if (!v->front)
+        moved = 0xff;
+    v->front = p.usable;
+    for (int i = 0; i < 8 && v->front; i++) {
+        if (!(moved >> i & 1))
+            continue;
+        const Seen& s = v->corner[i];
+        if (!(s.a > 1e-6 * s.size)) {
+            v->front = false;
+            break;
+        }
+        double inv = 1 / s.a;
+        v->x[i] = (s.b * inv + 0.5) * p.width;
+        v->y[i] = (s.c * inv + 0.5) * p.height;
+    }
+}
+
+// Each corner seen from the low corner plus the steps along the axes where
+// it takes the high side.
+BoxView viewBox(const Projection& p, const float lo[3], const float hi[3])
+{
+    BoxView v;
     double q[3], step[3][3], low[3], high[3];
     for (int k = 0; k < 3; k++) {
         q[k] = lo[k] - p.eye[k];
@@ -168,23 +196,64 @@ PixelRect pixelsSeeingBox(const Projection& p, const float lo[3], const float hi
     double base[3];
     for (int r = 0; r < 3; r++)
         base[r] = p.rows[r][0] * q[0] + p.rows[r][1] * q[1] + p.rows[r][2] * q[2];
-    Seen seen[8];
     for (int i = 0; i < 8; i++) {
-        Seen& s = seen[i];
-        double v[3] = {base[0], base[1], base[2]};
+        Seen& s = v.corner[i];
+        double w[3] = {base[0], base[1], base[2]};
         s.size = 0;
         for (int k = 0; k < 3; k++) {
             bool up = i >> k & 1;
             if (up)
                 for (int r = 0; r < 3; r++)
-                    v[r] += step[r][k];
+                    w[r] += step[r][k];
             s.size += up ? high[k] : low[k];
         }
-        s.a = v[0];
-        s.b = v[1];
-        s.c = v[2];
+        s.a = w[0];
+        s.b = w[1];
+        s.c = w[2];
     }
-    return pixelsSeeing(p, seen, 8);
+    v.front = false;
+    land(p, &v, 0xff);
+    return v;
+}
+
+// The view of a half of the box seen by `whole`: the corners on the side the
+// half keeps stay, the others move along `axis` from `from` to `to`.
+BoxView viewHalf(const Projection& p, const BoxView& whole, int axis, int keep, float from, float to)
+{
+    BoxView v = whole;
+    double d = (double)to - from;
+    double sizeChange = std::fabs(to - p.eye[axis]) - std::fabs(from - p.eye[axis]);
+    unsigned moved = 0;
+    for (int i = 0; i < 8; i++) {
+        if ((i >> axis & 1) == keep)
+            continue;
+        moved |= 1u << i;
+        Seen& s = v.corner[i];
+        s.a += p.rows[0][axis] * d;
+        s.b += p.rows[1][axis] * d;
+        s.c += p.rows[2][axis] * d;
+        s.size += sizeChange;
+    }
+    land(p, &v, moved);
+    return v;
+}
+
+// The pixels whose rays can meet the box; every pixel when a corner is not
+// clearly in front of the eye.
+PixelRect pixelsSeeingBox(const Projection& p, const BoxView& v)
+{
+    if (!v.front)
+        return everyPixel(p);
+    double x0 = v.x[0], x1 = v.x[0], y0 = v.y[0], y1 = v.y[0];
+    for (int i = 1; i < 8; i++) {
+        x0 = v.x[i] < x0 ? v.x[i] : x0;
+        x1 = v.x[i] > x1 ? v.x[i] : x1;
+        y0 = v.y[i] < y0 ? v.y[i] : y0;
+        y1 = v.y[i] > y1 ? v.y[i] : y1;
+    }
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1))
+        return everyPixel(p);
+    return pixelsAround(p, x0, y0, x1, y1);
 }
 
 // A distance below every hit distance a ray can get from a primitive inside
@@ -220,15 +289,22 @@ struct PrimList {
 // One tile's recursion works in the tile's own coordinates: packet
 // (column, row) of its lists is packets[row * stride + column], and its
 // pixels start at pixel (x0, y0) of the image.
+// The primitives a tile sees, copied next to each other so that its
+// recursion reads them from cache; its lists hold positions in these arrays.
+struct TilePrims {
+    PackedTriangle* tris;
+    PixelRect* triRects;
+    PackedSphere* spheres;
+    PixelRect* sphereRects;
+    Extents e;
+};
+
 struct Tracer {
     TileRays* packets; // the tile's rays
     float* farthest;   // per packet, the largest t of its lanes
     int stride;        // packets to a row of the tile
     int x0, y0;
-    const PackedScene* s;
-    const Extents* e;
-    const PixelRect* triRects;
-    const PixelRect* sphereRects;
+    TilePrims p;
     const Projection* projection;
     vec3 eye;
     const CameraKernels* k;
@@ -247,12 +323,12 @@ void traceLeaf(Tracer& T, const RayList& rays, const PrimList& prims)
     PackedSphere* spheres = takeArray<PackedSphere>(T.arena, prims.numspheres);
     PixelRect* sphereRects = takeArray<PixelRect>(T.arena, prims.numspheres);
     for (int i = 0; i < prims.numtris; i++) {
-        tris[i] = T.s->tris[prims.tris[i]];
-        triRects[i] = T.triRects[prims.tris[i]];
+        tris[i] = T.p.tris[prims.tris[i]];
+        triRects[i] = T.p.triRects[prims.tris[i]];
     }
     for (int i = 0; i < prims.numspheres; i++) {
-        spheres[i] = T.s->spheres[prims.spheres[i]];
-        sphereRects[i] = T.sphereRects[prims.spheres[i]];
+        spheres[i] = T.p.spheres[prims.spheres[i]];
+        sphereRects[i] = T.p.sphereRects[prims.spheres[i]];
     }
     int c0 = 1 << 30, r0 = 1 << 30, c1 = -1, r1 = -1;
     for (int k = 0; k < rays.count; k++) {
@@ -276,9 +352,9 @@ const int IDLE_STEP_BOTH = 8;
 const int DEEPEST = 400;
 
 // The part of `rays` that can meet `box`.
-RayList raysMeeting(Tracer& T, const RayList& rays, const AABB& box)
+RayList raysMeeting(Tracer& T, const RayList& rays, const AABB& box, const BoxView& view)
 {
-    PixelRect r = pixelsSeeingBox(*T.projection, box.min.xyz, box.max.xyz);
+    PixelRect r = pixelsSeeingBox(*T.projection, view);
     r.x0 -= T.x0;
     r.x1 -= T.x0;
     r.y0 -= T.y0;
@@ -300,7 +376,8 @@ RayList raysMeeting(Tracer& T, const RayList& rays, const AABB& box)
     return out;
 }
 
-void recurse(Tracer& T, AABB box, const RayList& rays, const PrimList& prims, int depth, int idle)
+void recurse(Tracer& T, AABB box, const BoxView& view, const RayList& rays, const PrimList& prims, int depth,
+             int idle)
 {
     int primitives = prims.numtris + prims.numspheres;
     if (rays.lanes == 0 || primitives == 0)
@@ -322,10 +399,10 @@ void recurse(Tracer& T, AABB box, const RayList& rays, const PrimList& prims, in
         h.tris = takeArray<int>(T.arena, prims.numtris);
         h.spheres = takeArray<int>(T.arena, prims.numspheres);
     }
-    T.bk->split(prims.tris, prims.numtris, T.e->triLo[axis], T.e->triHi[axis],
+    T.bk->split(prims.tris, prims.numtris, T.p.e.triLo[axis], T.p.e.triHi[axis],
                 cut + DACRT_TRIANGLE_TOLERANCE, cut - DACRT_TRIANGLE_TOLERANCE, half[0].tris,
                 &half[0].numtris, half[1].tris, &half[1].numtris);
-    T.bk->split(prims.spheres, prims.numspheres, T.e->sphereLo[axis], T.e->sphereHi[axis], cut, cut,
+    T.bk->split(prims.spheres, prims.numspheres, T.p.e.sphereLo[axis], T.p.e.sphereHi[axis], cut, cut,
                 half[0].spheres, &half[0].numspheres, half[1].spheres, &half[1].numspheres);
 
     // The half holding the eye first: rays that hit something there are
@@ -340,9 +417,11 @@ void recurse(Tracer& T, AABB box, const RayList& rays, const PrimList& prims, in
             continue;
         Mark rm = mark(T.arena);
         AABB hb = halves.part[h].bounds;
-        RayList hr = raysMeeting(T, rays, hb);
+        BoxView hv = h == 0 ? viewHalf(*T.projection, view, axis, 0, box.max.xyz[axis], hb.max.xyz[axis])
+                            : viewHalf(*T.projection, view, axis, 1, box.min.xyz[axis], hb.min.xyz[axis]);
+        RayList hr = raysMeeting(T, rays, hb, hv);
         bool separated = hr.lanes < rays.lanes || hp.numtris + hp.numspheres < primitives;
-        recurse(T, hb, hr, hp, depth + 1, separated ? 0 : idle + (spread ? IDLE_STEP_BOTH : 1));
+        recurse(T, hb, hv, hr, hp, depth + 1, separated ? 0 : idle + (spread ? IDLE_STEP_BOTH : 1));
         release(T.arena, rm);
     }
     release(T.arena, m);
@@ -405,6 +484,43 @@ TileLists binByTile(const PixelRect* rects, int n, int side, int tilesAcross, in
     return l;
 }
 
+// Copies the listed primitives of s, their rectangles and extents into
+// arrays of the tile's own.
+TilePrims gatherTile(const PackedScene* s, const Extents& e, const PixelRect* triRects, const PixelRect* sphereRects,
+                     const int* tris, int numtris, const int* spheres, int numspheres, Arena* a)
+{
+    TilePrims p;
+    p.tris = takeArray<PackedTriangle>(a, numtris);
+    p.triRects = takeArray<PixelRect>(a, numtris);
+    p.spheres = takeArray<PackedSphere>(a, numspheres);
+    p.sphereRects = takeArray<PixelRect>(a, numspheres);
+    for (int k = 0; k < 3; k++) {
+        p.e.triLo[k] = takeArray<float>(a, numtris);
+        p.e.triHi[k] = takeArray<float>(a, numtris);
+        p.e.sphereLo[k] = takeArray<float>(a, numspheres);
+        p.e.sphereHi[k] = takeArray<float>(a, numspheres);
+    }
+    for (int i = 0; i < numtris; i++) {
+        int g = tris[i];
+        p.tris[i] = s->tris[g];
+        p.triRects[i] = triRects[g];
+        for (int k = 0; k < 3; k++) {
+            p.e.triLo[k][i] = e.triLo[k][g];
+            p.e.triHi[k][i] = e.triHi[k][g];
+        }
+    }
+    for (int i = 0; i < numspheres; i++) {
+        int g = spheres[i];
+        p.spheres[i] = s->spheres[g];
+        p.sphereRects[i] = sphereRects[g];
+        for (int k = 0; k < 3; k++) {
+            p.e.sphereLo[k][i] = e.sphereLo[k][g];
+            p.e.sphereHi[k][i] = e.sphereHi[k][g];
+        }
+    }
+    return p;
+}
+
 } // namespace
 
 void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* packets, int tile)
@@ -430,7 +546,7 @@ void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* pac
                 lo[k] = e.sphereLo[k][i];
                 hi[k] = e.sphereHi[k][i];
             }
-            sphereRects[i] = pixelsSeeingBox(projection, lo, hi);
+            sphereRects[i] = pixelsSeeingBox(projection, viewBox(projection, lo, hi));
         }
     }
     // Each tile of the image gets the primitives whose rectangle reaches it.
@@ -440,6 +556,7 @@ void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* pac
     TileLists triTiles = binByTile(triRects, s->numtris, side, tilesAcross, tiles, &shared);
     TileLists sphereTiles = binByTile(sphereRects, s->numspheres, side, tilesAcross, tiles, &shared);
 
+    const BoxView boundsView = viewBox(projection, bounds.min.xyz, bounds.max.xyz);
     CameraPacket miss;
     for (int l = 0; l < 16; l++) {
         miss.t[l] = INFINITY;
@@ -455,20 +572,25 @@ void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* pac
             const int c0 = t % tilesAcross * side / 4, r0 = t / tilesAcross * side / 4;
             const int tw = (c0 + side / 4 < across ? c0 + side / 4 : across) - c0;
             const int th = (r0 + side / 4 < down ? r0 + side / 4 : down) - r0;
-            PrimList all;
-            all.tris = triTiles.items + triTiles.start[t];
-            all.numtris = triTiles.start[t + 1] - triTiles.start[t];
-            all.spheres = sphereTiles.items + sphereTiles.start[t];
-            all.numspheres = sphereTiles.start[t + 1] - sphereTiles.start[t];
-            if (all.numtris + all.numspheres == 0) {
+            const int* tris = triTiles.items + triTiles.start[t];
+            const int* spheres = sphereTiles.items + sphereTiles.start[t];
+            const int numtris = triTiles.start[t + 1] - triTiles.start[t];
+            const int numspheres = sphereTiles.start[t + 1] - sphereTiles.start[t];
+            if (numtris + numspheres == 0) {
                 for (int row = 0; row < th; row++)
                     for (int c = 0; c < tw; c++)
                         packets[(size_t)(r0 + row) * across + c0 + c] = miss;
                 continue;
             }
-            Tracer T = {nullptr, nullptr, tw, 4 * c0, 4 * r0, s, &e, triRects, sphereRects, &projection,
-                        view->cam.center, kernels, batchKernels(simdPath()), &arena, 0};
-            Mark start = mark(T.arena);
+            Mark start = mark(&arena);
+            TilePrims own = gatherTile(s, e, triRects, sphereRects, tris, numtris, spheres, numspheres, &arena);
+            PrimList all = {takeArray<int>(&arena, numtris), numtris, takeArray<int>(&arena, numspheres), numspheres};
+            for (int i = 0; i < numtris; i++)
+                all.tris[i] = i;
+            for (int i = 0; i < numspheres; i++)
+                all.spheres[i] = i;
+            Tracer T = {nullptr, nullptr, tw, 4 * c0, 4 * r0, own, &projection, view->cam.center, kernels,
+                        batchKernels(simdPath()), &arena, 0};
             T.packets = takeArray<TileRays>(T.arena, (size_t)tw * th);
             kernels->rays(view, c0, r0, tw, th, T.packets);
             T.farthest = takeArray<float>(T.arena, (size_t)tw * th);
@@ -484,8 +606,8 @@ void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* pac
                     rays.masks[k] = 0xffff;
                     T.farthest[k] = INFINITY;
                 }
-            RayList inside = raysMeeting(T, rays, bounds);
-            recurse(T, bounds, inside, all, 0, 0);
+            RayList inside = raysMeeting(T, rays, bounds, boundsView);
+            recurse(T, bounds, boundsView, inside, all, 0, 0);
             for (int row = 0, k = 0; row < th; row++)
                 for (int c = 0; c < tw; c++, k++) {
                     const TileRays& p = T.packets[k];
