@@ -279,11 +279,7 @@ void leaf(TileRays* packets, float* farthest, int stride, const uint32_t* list,
         F most = ld(p.t);
         for (int l = W; l < 16; l += W)
             most = maxf(most, ld(p.t + l));
-        alignas(64) float lanes[W];
-        st(lanes, most);
-        float m = lanes[0];
-        for (int l = 1; l < W; l++)
-            m = lanes[l] > m ? lanes[l] : m;
+        float m = hmax(most);
         farthest[row * stride + column] = m;
     }
 }

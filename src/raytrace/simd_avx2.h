@@ -63,6 +63,14 @@ SIMD_INLINE F gather(const float* base, I idx) { return _mm256_i32gather_ps(base
 SIMD_INLINE I gatheri(const int* base, I idx) { return _mm256_i32gather_epi32(base, idx, 4); }
 SIMD_INLINE F minf(F a, F b) { return _mm256_min_ps(a, b); }
 SIMD_INLINE F maxf(F a, F b) { return _mm256_max_ps(a, b); }
+// The largest lane (lanes are numbers).
+SIMD_INLINE float hmax(F a)
+{
+    __m128 m = _mm_max_ps(_mm256_castps256_ps128(a), _mm256_extractf128_ps(a, 1));
+    m = _mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+    m = _mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_cvtss_f32(m);
+}
 
 namespace detail {
 

@@ -73,6 +73,8 @@ SIMD_INLINE F gather(const float* base, I idx) { return _mm512_i32gather_ps(idx,
 SIMD_INLINE I gatheri(const int* base, I idx) { return _mm512_i32gather_epi32(idx, base, 4); }
 SIMD_INLINE F minf(F a, F b) { return _mm512_min_ps(a, b); }
 SIMD_INLINE F maxf(F a, F b) { return _mm512_max_ps(a, b); }
+// The largest lane (lanes are numbers).
+SIMD_INLINE float hmax(F a) { return _mm512_reduce_max_ps(a); }
 
 namespace detail {
 

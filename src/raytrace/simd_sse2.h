@@ -80,6 +80,13 @@ SIMD_INLINE I gatheri(const int* base, I idx)
 }
 SIMD_INLINE F minf(F a, F b) { return _mm_min_ps(a, b); }
 SIMD_INLINE F maxf(F a, F b) { return _mm_max_ps(a, b); }
+// The largest lane (lanes are numbers).
+SIMD_INLINE float hmax(F a)
+{
+    __m128 m = _mm_max_ps(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)));
+    m = _mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_cvtss_f32(m);
+}
 
 // The effects' gamma step per lane: the byte (int)(fastPow(c, 1/2.2) * 255)
 // before it is cut to 8 bits, computed in double as fastPow does.
