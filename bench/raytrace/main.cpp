@@ -482,9 +482,10 @@ int main(int argc, char** argv)
         BenchScene s = icosphereScene(128);
         scaleScene(&s, scaled);
         runTiles(s, o, scaled);
+        BenchScene model;
         std::string error;
-        if (objScene(o.obj, &s, &error))
-            runTiles(s, o, 1);
+        if (objScene(o.obj, &model, &error))
+            runTiles(model, o, 1);
     }
     return 0;
 }

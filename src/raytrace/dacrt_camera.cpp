@@ -23,6 +23,10 @@ struct Projection {
     double rows[3][3]; // alpha, beta, gamma as dot products with q
     bool usable;       // false for a degenerate view: nothing is left out
     int width, height;
+    // The largest |q| / alpha of a point on a ray (a little beyond the
+    // image's corners): a point a ray reaches at distance t from the eye has
+    // alpha of at least t / stretch.
+    double stretch;
 };
 
 Projection makeProjection(const CameraView* v)
@@ -53,6 +57,16 @@ Projection makeProjection(const CameraView* v)
     for (int r = 0; r < 3 && p.usable; r++)
         for (int k = 0; k < 3; k++)
             p.rows[r][k] /= det;
+    p.stretch = 0;
+    for (int corner = 0; corner < 4; corner++) {
+        double xf = corner & 1 ? 0.6 : -0.6, yf = corner & 2 ? 0.6 : -0.6;
+        double q2 = 0;
+        for (int k = 0; k < 3; k++) {
+            double q = c[0][k] + xf * c[1][k] + yf * c[2][k];
+            q2 += q * q;
+        }
+        p.stretch = std::sqrt(q2) > p.stretch ? std::sqrt(q2) : p.stretch;
+    }
     return p;
 }
 
@@ -92,26 +106,71 @@ struct Seen {
     double a, b, c, size;
 };
 
-// The pixels whose rays can meet the convex hull of the points; every
-// pixel when a point is not clearly in front of the eye.
-PixelRect pixelsSeeing(const Projection& p, const Seen* points, int n)
+// The smallest distance from the eye to a point of the box lo .. hi.
+double distanceToBox(const Projection& p, const float lo[3], const float hi[3])
 {
+    double d2 = 0;
+    for (int k = 0; k < 3; k++) {
+        double below = lo[k] - p.eye[k], above = p.eye[k] - hi[k];
+        double out = below > 0 ? below : above > 0 ? above : 0;
+        d2 += out * out;
+    }
+    return std::sqrt(d2);
+}
+
+// The pixels whose rays can meet the convex hull of the points (`edges`
+// joining them), no point of which is nearer to the eye than `nearest`.
+// Where every point is clearly in front of the eye, their projections bound
+// it. Otherwise the hull is cut at alpha = nearest / (2 stretch): no ray
+// reaches the part below, and the cut face's corners, where the edges cross
+// it, join the points above.
+PixelRect pixelsSeeing(const Projection& p, const Seen* points, int n, const int (*edges)[2], int numedges,
+                       double nearest)
+{
+    if (!p.usable)
+        return everyPixel(p);
+    bool front = true;
+    for (int i = 0; i < n; i++)
+        front = front && points[i].a > 1e-6 * points[i].size;
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    for (int i = 0; i < n; i++) {
-        const Seen& s = points[i];
-        if (!(s.a > 1e-6 * s.size))
-            return everyPixel(p);
-        double inv = 1 / s.a;
-        double x = (s.b * inv + 0.5) * p.width, y = (s.c * inv + 0.5) * p.height;
+    auto take = [&](double a, double b, double c) {
+        double inv = 1 / a;
+        double x = (b * inv + 0.5) * p.width, y = (c * inv + 0.5) * p.height;
         x0 = x < x0 ? x : x0;
         x1 = x > x1 ? x : x1;
         y0 = y < y0 ? y : y0;
         y1 = y > y1 ? y : y1;
+    };
+    if (front) {
+        for (int i = 0; i < n; i++)
+            take(points[i].a, points[i].b, points[i].c);
+    } else {
+        double floor = 0.5 * nearest / p.stretch;
+        if (!(floor > 0))
+            return everyPixel(p);
+        for (int i = 0; i < n; i++)
+            if (points[i].a >= floor)
+                take(points[i].a, points[i].b, points[i].c);
+        for (int e = 0; e < numedges; e++) {
+            const Seen& u = points[edges[e][0]];
+            const Seen& v = points[edges[e][1]];
+            if ((u.a < floor) == (v.a < floor))
+                continue;
+            double w = (floor - u.a) / (v.a - u.a);
+            take(floor, u.b + w * (v.b - u.b), u.c + w * (v.c - u.c));
+        }
+        if (x0 == INFINITY)
+            return NO_PIXELS;
     }
     if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1))
         return everyPixel(p);
     return pixelsAround(p, x0, y0, x1, y1);
 }
+
+const int TRIANGLE_EDGES[3][2] = {{0, 1}, {1, 2}, {2, 0}};
+// Corners i and i with one bit flipped.
+const int BOX_EDGES[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+                              {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
 
 // The triangle test takes a ray as parallel when |a| = |u . (d x v)| is
 // below 0.0001. That is |d . (v x u)|, at most |u x v| for a unit direction,
@@ -131,15 +190,16 @@ PixelRect pixelsSeeingTriangle(const Projection& p, const PackedTriangle& t)
 {
     if (neverHit(t))
         return NO_PIXELS;
-    if (!p.usable)
-        return everyPixel(p);
     Seen seen[3];
+    float lo[3], hi[3];
     for (int i = 0; i < 3; i++) {
         double q[3];
         Seen& s = seen[i];
         s.size = 0;
         for (int k = 0; k < 3; k++) {
-            double corner = i == 0 ? t.pt0[k] : i == 1 ? t.pt0[k] + t.u[k] : t.pt0[k] + t.v[k];
+            float corner = i == 0 ? t.pt0[k] : i == 1 ? t.pt0[k] + t.u[k] : t.pt0[k] + t.v[k];
+            lo[k] = i == 0 || corner < lo[k] ? corner : lo[k];
+            hi[k] = i == 0 || corner > hi[k] ? corner : hi[k];
             q[k] = corner - p.eye[k];
             s.size += std::fabs(q[k]);
         }
@@ -147,7 +207,7 @@ PixelRect pixelsSeeingTriangle(const Projection& p, const PackedTriangle& t)
         s.b = p.rows[1][0] * q[0] + p.rows[1][1] * q[1] + p.rows[1][2] * q[2];
         s.c = p.rows[2][0] * q[0] + p.rows[2][1] * q[1] + p.rows[2][2] * q[2];
     }
-    return pixelsSeeing(p, seen, 3);
+    return pixelsSeeing(p, seen, 3, TRIANGLE_EDGES, 3, distanceToBox(p, lo, hi));
 }
 
 // A box as the projection sees it: corner i takes the high side on axis k
@@ -238,12 +298,11 @@ BoxView viewHalf(const Projection& p, const BoxView& whole, int axis, int keep, 
     return v;
 }
 
-// The pixels whose rays can meet the box; every pixel when a corner is not
-// clearly in front of the eye.
-PixelRect pixelsSeeingBox(const Projection& p, const BoxView& v)
+// The pixels whose rays can meet the box lo .. hi seen by v.
+PixelRect pixelsSeeingBox(const Projection& p, const BoxView& v, const float lo[3], const float hi[3])
 {
     if (!v.front)
-        return everyPixel(p);
+        return pixelsSeeing(p, v.corner, 8, BOX_EDGES, 12, distanceToBox(p, lo, hi));
     double x0 = v.x[0], x1 = v.x[0], y0 = v.y[0], y1 = v.y[0];
     for (int i = 1; i < 8; i++) {
         x0 = v.x[i] < x0 ? v.x[i] : x0;
@@ -354,7 +413,7 @@ const int DEEPEST = 400;
 // The part of `rays` that can meet `box`.
 RayList raysMeeting(Tracer& T, const RayList& rays, const AABB& box, const BoxView& view)
 {
-    PixelRect r = pixelsSeeingBox(*T.projection, view);
+    PixelRect r = pixelsSeeingBox(*T.projection, view, box.min.xyz, box.max.xyz);
     r.x0 -= T.x0;
     r.x1 -= T.x0;
     r.y0 -= T.y0;
@@ -546,7 +605,7 @@ void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* pac
                 lo[k] = e.sphereLo[k][i];
                 hi[k] = e.sphereHi[k][i];
             }
-            sphereRects[i] = pixelsSeeingBox(projection, viewBox(projection, lo, hi));
+            sphereRects[i] = pixelsSeeingBox(projection, viewBox(projection, lo, hi), lo, hi);
         }
     }
     // Each tile of the image gets the primitives whose rectangle reaches it.
