@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <cstdlib>
 
 #include <omp.h>
 
@@ -318,15 +317,9 @@ PixelRect pixelsSeeingBox(const Projection& p, const BoxView& v, const float lo[
 // A distance below every hit distance a ray can get from a primitive inside
 // the box, rounding included: the box's distance from the eye, less a
 // thousandth of it and a thousandth. 0 when the eye is inside or close.
-float nearestHit(const double eye[3], const AABB& box)
+float nearestHit(const Projection& p, const AABB& box)
 {
-    double d2 = 0;
-    for (int k = 0; k < 3; k++) {
-        double below = box.min.xyz[k] - eye[k], above = eye[k] - box.max.xyz[k];
-        double out = below > 0 ? below : above > 0 ? above : 0;
-        d2 += out * out;
-    }
-    double d = std::sqrt(d2) * 0.999 - 0.001;
+    double d = distanceToBox(p, box.min.xyz, box.max.xyz) * 0.999 - 0.001;
     return d > 0 ? (float)d : 0.0f;
 }
 
@@ -372,7 +365,8 @@ struct Tracer {
     int leaves; // traced so far; until the first, every t is +infinity
 };
 
-
+// Every listed ray against the primitives of the leaf whose rectangle holds
+// it, the primitives gathered next to each other first.
 void traceLeaf(Tracer& T, const RayList& rays, const PrimList& prims)
 {
     T.leaves++;
@@ -427,7 +421,7 @@ RayList raysMeeting(Tracer& T, const RayList& rays, const AABB& box, const BoxVi
     out.entries = takeArray<uint32_t>(T.arena, rays.count);
     out.masks = takeArray<uint16_t>(T.arena, rays.count);
     out.count = T.k->filter(T.packets, T.farthest, T.stride, rays.entries, rays.masks, rays.count, r,
-                            nearestHit(T.projection->eye, box), out.entries, out.masks, &out.lanes);
+                            nearestHit(*T.projection, box), out.entries, out.masks, &out.lanes);
     out.packets.x0 = b.x0 > r.x0 >> 2 ? b.x0 : r.x0 >> 2;
     out.packets.y0 = b.y0 > r.y0 >> 2 ? b.y0 : r.y0 >> 2;
     out.packets.x1 = b.x1 < r.x1 >> 2 ? b.x1 : r.x1 >> 2;
