@@ -8,9 +8,11 @@
 // Knowing that every ray starts at the eye and passes through its pixel,
 // it filters by image position instead of testing rays one by one:
 // - a box's corners, seen from the eye, bound the pixels whose rays can
-//   meet it (with a margin of two pixels for rounding); a partition's rays
-//   are the lanes of its parent's packets inside that rectangle whose hit
-//   so far is not nearer than the box, so the thresholds count those;
+//   meet it (with half a pixel to spare for rounding; where the box reaches
+//   behind the eye's plane, the part no ray can reach is cut off first); a
+//   partition's rays are the lanes of its parent's packets inside that
+//   rectangle whose hit so far is not nearer than the box, so the
+//   thresholds count those;
 // - in a leaf, a primitive is tested only on the packets that have a lane
 //   inside its own rectangle;
 // - primitives whose rectangle holds no pixel of an image tile never enter
