@@ -365,6 +365,46 @@ void checkInPlace(const TraceOutcome& o, const std::vector<Ray>& rays)
         EXPECT_EQ(o.rays[k].id, rays[k].id);
 }
 
+// A small camera image of the scene: mostly from outside its box looking
+// roughly at the centre, sometimes from inside looking anywhere, with an up
+// at any angle to lookat but not along it, lookat and right of any length
+// (the field of view), and a tile size from below the packet to larger
+// than the image, most of them not dividing it.
+struct RandomView {
+    CameraView view;
+    int tile;
+    bool fromInside;
+};
+
+RandomView randomView(Rng& rng, AABB b)
+{
+    RandomView r;
+    Camera& cam = r.view.cam;
+    vec3 forward;
+    r.fromInside = !rng.chance(0.8f);
+    if (!r.fromInside) {
+        cam.center = outsidePoint(rng, b);
+        forward = vec_norm(vec_sub(vec_add(centreOf(b), rng.inBox(0.3f * sizeOf(b))), cam.center));
+    } else {
+        for (int k = 0; k < 3; k++)
+            cam.center.xyz[k] = rng.uniform(b.min.xyz[k], b.max.xyz[k]);
+        cam.center.w = 0;
+        forward = vec_norm(rng.direction());
+    }
+    for (;;) {
+        cam.up = vec_norm(rng.direction());
+        if (vec_length(vec_cross(cam.up, forward)) > 0.2f)
+            break;
+    }
+    cam.lookat = vec_mul(forward, vec_dup(rng.uniform(0.5f, 2.0f)));
+    r.view.right = vec_mul(vec_norm(vec_cross(forward, cam.up)), vec_dup(rng.uniform(0.5f, 1.5f)));
+    r.view.width = 4 * (3 + rng.below(10));
+    r.view.height = 4 * (2 + rng.below(8));
+    const int tiles[] = {2, 4, 8, 10, 20, 64};
+    r.tile = tiles[rng.below(6)];
+    return r;
+}
+
 struct Shape {
     int tris, spheres, rays;
 };
@@ -377,6 +417,7 @@ const Shape shapes[] = {
 
 TEST(DacrtProperty, EveryTraversalFindsTheBruteForceNearestHit)
 {
+    int seenFrom[2] = {0, 0}; // views with a hit, from outside and from inside
     for (uint32_t seed = 1; seed <= 300; seed++) {
         Rng rng(seed * 7919u);
         const Shape& shape = shapes[seed % (sizeof shapes / sizeof shapes[0])];
@@ -415,10 +456,19 @@ TEST(DacrtProperty, EveryTraversalFindsTheBruteForceNearestHit)
             checkInPlace(o, rays);
             checkHits(TRAVERSE_FRAME, o.rays, expected, &scene, seed);
         }
+        {
+            RandomView v = randomView(rng, bounds);
+            CameraComparison c = compareCamera(v.view, a, v.tile);
+            EXPECT_EQ(c.differences, "") << "seed " << seed << ", DACRTCamera, " << v.view.width << " x "
+                                         << v.view.height << ", tile " << v.tile;
+            seenFrom[v.fromInside] += c.hits > 0;
+        }
         freeAOS(scene);
         if (HasFailure())
             break;
     }
+    EXPECT_GT(seenFrom[0], 0) << "views from outside see the scenes";
+    EXPECT_GT(seenFrom[1], 0) << "views from inside see the scenes";
 }
 
 // Rays starting inside the root box skip the boxes that hold their origin,

@@ -2,7 +2,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <iomanip>
+#include <sstream>
 
+#include "effects/raytraced.h"
 #include "raytrace/dacrt.h"
 #include "raytrace/dacrt_batch.h"
 #include "raytrace/dacrt_frame.h"
@@ -293,4 +297,114 @@ std::vector<Ray> byId(const TraceOutcome& o)
     for (const Ray& r : o.rays)
         sorted.at(r.id) = r;
     return sorted;
+}
+
+namespace {
+
+bool sameBits(float a, float b)
+{
+    return memcmp(&a, &b, sizeof a) == 0;
+}
+
+// What is wrong with one pixel's lane, or nothing.
+std::string laneDifference(const CameraPacket& q, int l, const Ray& expected, const CameraView& view, int x, int y,
+                           SceneAOS* s)
+{
+    std::ostringstream why;
+    why << std::setprecision(9);
+    if (!sameBits(q.dx[l], expected.direction.x) || !sameBits(q.dy[l], expected.direction.y) ||
+        !sameBits(q.dz[l], expected.direction.z)) {
+        why << "direction (" << q.dx[l] << ", " << q.dy[l] << ", " << q.dz[l] << "), primaryRay's ("
+            << expected.direction.x << ", " << expected.direction.y << ", " << expected.direction.z << ")";
+        return why.str();
+    }
+    const float t = q.t[l];
+    const int key = q.hit[l];
+    const int numtris = (int)s->numtris, numspheres = (int)s->numspheres;
+    if (!sameBits(t, expected.t)) {
+        why << "t " << t << " (key " << key << "), brute force " << expected.t;
+        if (expected.t != INFINITY)
+            why << " (tag " << expected.m.reflect << ")";
+        return why.str();
+    }
+    if (t == INFINITY) {
+        if (key != -1)
+            why << "a miss with key " << key;
+        return why.str();
+    }
+    if (key < 0 || key >= numtris + numspheres) {
+        why << "t " << t << " with key " << key << ", outside the scene";
+        return why.str();
+    }
+    Ray alone = primaryRay(&view.cam, view.right, (size_t)x, (size_t)view.width,
+                           (float)y / (float)view.height - 0.5f);
+    if (key < numtris) {
+        intersectTriangleAOS(&s->tris[key], &alone);
+        if (!sameBits(alone.t, t) || !sameBits(alone.u, q.u[l]) || !sameBits(alone.v, q.v[l]))
+            why << "t " << t << ", u " << q.u[l] << ", v " << q.v[l] << " from triangle " << key
+                << ", which gives t " << alone.t << ", u " << alone.u << ", v " << alone.v;
+    } else {
+        intersectSphereAOS(s, key - numtris, &alone);
+        if (!sameBits(alone.t, t))
+            why << "t " << t << " from sphere key " << key << ", which gives t " << alone.t;
+    }
+    return why.str();
+}
+
+} // namespace
+
+CameraComparison compareCamera(const CameraView& view, AuthoredScene& a, int tile)
+{
+    CameraComparison c;
+    const int w = view.width, h = view.height;
+    SceneAOS s = buildAOS(a);
+    PackedScene p = pack(s);
+    for (int y = 0; y < h; y++) {
+        float yf = (float)y / (float)h - 0.5f;
+        for (int x = 0; x < w; x++)
+            c.bruteForce.push_back(primaryRay(&view.cam, view.right, (size_t)x, (size_t)w, yf));
+    }
+    bruteForce(c.bruteForce.data(), c.bruteForce.size(), &s);
+
+    std::vector<CameraPacket> packets((size_t)w * h / 16);
+    for (CameraPacket& q : packets)
+        for (int l = 0; l < 16; l++) {
+            q.dx[l] = q.dy[l] = q.dz[l] = SENTINEL;
+            q.t[l] = 1e-3f; // nearer than anything in these scenes
+            q.u[l] = q.v[l] = SENTINEL;
+            q.hit[l] = 0;
+        }
+    DACRTCamera(&view, &p, packets.data(), tile);
+
+    std::ostringstream first;
+    int differing = 0;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const CameraPacket& q = packets[(size_t)(y / 4) * (w / 4) + x / 4];
+            const int l = (y % 4) * 4 + x % 4;
+            const Ray& expected = c.bruteForce[(size_t)y * w + x];
+            c.t.push_back(q.t[l]);
+            c.hit.push_back(q.hit[l]);
+            c.hits += expected.t != INFINITY;
+            std::string why = laneDifference(q, l, expected, view, x, y, &s);
+            if (!why.empty() && differing++ < 5)
+                first << "\n  pixel (" << x << ", " << y << "): " << why;
+        }
+    if (differing > 0)
+        c.differences = std::to_string(differing) + " of " + std::to_string(w * h) + " pixels differ:" + first.str();
+    free(p.tris);
+    free(p.spheres);
+    freeAOS(s);
+    return c;
+}
+
+vec3 viewPoint(const CameraView& view, float px, float py, float depth)
+{
+    const double xf = (double)px / view.width - 0.5, yf = (double)py / view.height - 0.5;
+    vec3 p;
+    for (int k = 0; k < 3; k++)
+        p.xyz[k] = (float)(view.cam.center.xyz[k] +
+                           depth * (view.cam.lookat.xyz[k] + xf * view.right.xyz[k] + 0.625 * yf * view.cam.up.xyz[k]));
+    p.w = 0;
+    return p;
 }

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
+#include "raytrace/dacrt_camera.h"
 #include "raytrace/geometry.h"
 #include "raytrace/scene.h"
 
@@ -74,3 +76,27 @@ TraceOutcome traceWith(Traversal which, AuthoredScene& a, const std::vector<Ray>
 
 // The rays of an outcome put back in id order (ids must be 0..n-1).
 std::vector<Ray> byId(const TraceOutcome& o);
+
+// One view traced by DACRTCamera and, on the rays primaryRay makes for the
+// same pixels, by brute force. Pixel (x, y) is at y * width + x.
+struct CameraComparison {
+    std::vector<Ray> bruteForce; // the pixel's ray from primaryRay, traced by bruteForce
+    std::vector<float> t;        // what DACRTCamera left in the pixel's lane
+    std::vector<int> hit;
+    int hits = 0;                // pixels that brute force finds a hit for
+    // Empty when DACRTCamera agrees everywhere; else the number of pixels
+    // that differ and the first few: a direction not primaryRay's, a
+    // distance not the brute-force one bit for bit, a miss with a key, or a
+    // hit whose key names a primitive not hit at that distance (with those
+    // u and v for a triangle).
+    std::string differences;
+};
+
+// The packets are filled with stale hits first, so a ray DACRTCamera does
+// not make afresh shows up as a difference.
+CameraComparison compareCamera(const CameraView& view, AuthoredScene& a, int tile);
+
+// Where the ray of image position (px, py) is `depth` lookats from the eye:
+// pixel (x, y) sits at position (x, y), the image spans positions -0.5 to
+// width - 0.5 and -0.5 to height - 0.5.
+vec3 viewPoint(const CameraView& view, float px, float py, float depth);
