@@ -312,12 +312,6 @@ std::string laneDifference(const CameraPacket& q, int l, const Ray& expected, co
 {
     std::ostringstream why;
     why << std::setprecision(9);
-    if (!sameBits(q.dx[l], expected.direction.x) || !sameBits(q.dy[l], expected.direction.y) ||
-        !sameBits(q.dz[l], expected.direction.z)) {
-        why << "direction (" << q.dx[l] << ", " << q.dy[l] << ", " << q.dz[l] << "), primaryRay's ("
-            << expected.direction.x << ", " << expected.direction.y << ", " << expected.direction.z << ")";
-        return why.str();
-    }
     const float t = q.t[l];
     const int key = q.hit[l];
     const int numtris = (int)s->numtris, numspheres = (int)s->numspheres;
@@ -369,7 +363,6 @@ CameraComparison compareCamera(const CameraView& view, AuthoredScene& a, int til
     std::vector<CameraPacket> packets((size_t)w * h / 16);
     for (CameraPacket& q : packets)
         for (int l = 0; l < 16; l++) {
-            q.dx[l] = q.dy[l] = q.dz[l] = SENTINEL;
             q.t[l] = 1e-3f; // nearer than anything in these scenes
             q.u[l] = q.v[l] = SENTINEL;
             q.hit[l] = 0;

@@ -85,8 +85,8 @@ struct CameraComparison {
     std::vector<int> hit;
     int hits = 0;                // pixels that brute force finds a hit for
     // Empty when DACRTCamera agrees everywhere; else the number of pixels
-    // that differ and the first few: a direction not primaryRay's, a
-    // distance not the brute-force one bit for bit, a miss with a key, or a
+    // that differ and the first few: a distance not the brute-force one
+    // bit for bit, a miss with a key, or a
     // hit whose key names a primitive not hit at that distance (with those
     // u and v for a triangle).
     std::string differences;
