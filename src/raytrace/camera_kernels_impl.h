@@ -1,7 +1,9 @@
 // The camera frame traversal's kernels, written once over the vector names
 // of simd_*.h like batch_kernels_impl.h and included after it (they use its
-// sphere and triangle tests, so each lane gives the bits of the scalar
-// tests).
+// register record and dot product). Their sphere and triangle tests are
+// that file's, operation for operation, with the parts every ray of a view
+// shares worked out once per primitive, so each lane gives the bits of the
+// scalar tests.
 
 #define CAMERA_KERNEL inline __attribute__((always_inline))
 
