@@ -9,7 +9,7 @@
 #include "raytrace/camera_kernels.h"
 #include "raytrace/dacrt.h"
 #include "raytrace/frame_memory.h"
-#include "raytrace/subdivision.h"
+#include "raytrace/frame_split.h"
 
 namespace {
 
@@ -331,13 +331,6 @@ struct RayList {
     PixelRect packets; // packet columns and rows around the listed ones
 };
 
-struct PrimList {
-    int* tris;
-    int numtris;
-    int* spheres;
-    int numspheres;
-};
-
 // One tile's recursion works in the tile's own coordinates: packet
 // (column, row) of its lists is packets[row * stride + column], and its
 // pixels start at pixel (x0, y0) of the image.
@@ -398,12 +391,6 @@ void traceLeaf(Tracer& T, const RayList& rays, const PrimList& prims)
     release(T.arena, m);
 }
 
-// As in the frame traversal: children that separated nothing count toward a
-// leaf, faster where every primitive reached both halves.
-const int IDLE_LEVELS = 48;
-const int IDLE_STEP_BOTH = 8;
-const int DEEPEST = 400;
-
 // The part of `rays` that can meet `box`.
 RayList raysMeeting(Tracer& T, const RayList& rays, const AABB& box, const BoxView& view)
 {
@@ -440,36 +427,22 @@ void recurse(Tracer& T, AABB box, const BoxView& view, const RayList& rays, cons
         traceLeaf(T, rays, prims);
         return;
     }
-    int axis = longestAxis(box);
-    DACRTPartition whole;
-    whole.bounds = box;
-    DuoPartition halves = averageSpaceCut(whole, (DivisionAxis)axis);
-    float cut = halves.part[0].bounds.max.xyz[axis];
-
+    Cut cut = cutBox(box);
+    const int axis = cut.axis;
     Mark m = mark(T.arena);
     PrimList half[2];
-    for (PrimList& h : half) {
-        h.tris = takeArray<int>(T.arena, prims.numtris);
-        h.spheres = takeArray<int>(T.arena, prims.numspheres);
-    }
-    T.bk->split(prims.tris, prims.numtris, T.p.e.triLo[axis], T.p.e.triHi[axis],
-                cut + DACRT_TRIANGLE_TOLERANCE, cut - DACRT_TRIANGLE_TOLERANCE, half[0].tris,
-                &half[0].numtris, half[1].tris, &half[1].numtris);
-    T.bk->split(prims.spheres, prims.numspheres, T.p.e.sphereLo[axis], T.p.e.sphereHi[axis], cut, cut,
-                half[0].spheres, &half[0].numspheres, half[1].spheres, &half[1].numspheres);
+    bool spread = splitPrimitives(prims, T.p.e, cut, T.bk, T.arena, half);
 
     // The half holding the eye first: rays that hit something there are
     // left out of the other half.
-    int first = T.eye.xyz[axis] > cut ? 1 : 0;
-    bool spread = half[0].numtris == prims.numtris && half[1].numtris == prims.numtris &&
-                  half[0].numspheres == prims.numspheres && half[1].numspheres == prims.numspheres;
+    int first = T.eye.xyz[axis] > cut.at ? 1 : 0;
     for (int n = 0; n < 2; n++) {
         int h = n == 0 ? first : 1 - first;
         const PrimList& hp = half[h];
         if (hp.numtris + hp.numspheres == 0)
             continue;
         Mark rm = mark(T.arena);
-        AABB hb = halves.part[h].bounds;
+        AABB hb = cut.half[h];
         BoxView hv = h == 0 ? viewHalf(*T.projection, view, axis, 0, box.max.xyz[axis], hb.max.xyz[axis])
                             : viewHalf(*T.projection, view, axis, 1, box.min.xyz[axis], hb.min.xyz[axis]);
         RayList hr = raysMeeting(T, rays, hb, hv);

@@ -9,7 +9,7 @@
 #include "raytrace/batch_kernels.h"
 #include "raytrace/dacrt.h"
 #include "raytrace/frame_memory.h"
-#include "raytrace/subdivision.h"
+#include "raytrace/frame_split.h"
 
 namespace {
 
@@ -21,13 +21,6 @@ struct RayList {
     uint16_t* masks;
     int count; // packets
     int lanes; // rays
-};
-
-struct PrimList {
-    int* tris;
-    int numtris;
-    int* spheres;
-    int numspheres;
 };
 
 struct Tracer {
@@ -59,18 +52,6 @@ void traceLeaf(Tracer& T, const RayList& rays, const PrimList& prims)
     release(&T.arena, m);
 }
 
-// Children that separated nothing (all of their parent's rays and
-// primitives in a smaller box) count toward a leaf: 48 such levels in a row
-// where the primitives gathered in one half (the box closing in on them),
-// 6 where every primitive reached both halves, since there each level
-// doubles the partitions that are only repeated. Both happen where many
-// rays and primitives meet at one point; elsewhere a cut separates
-// something long before.
-const int IDLE_LEVELS = 48;
-const int IDLE_STEP_BOTH = 8;
-// Far deeper than any useful recursion; a guard for the stack.
-const int DEEPEST = 400;
-
 void recurse(Tracer& T, AABB box, const RayList& rays, const PrimList& prims, int depth, int idle)
 {
     int primitives = prims.numtris + prims.numspheres;
@@ -81,32 +62,18 @@ void recurse(Tracer& T, AABB box, const RayList& rays, const PrimList& prims, in
         traceLeaf(T, rays, prims);
         return;
     }
-    int axis = longestAxis(box);
-    DACRTPartition whole;
-    whole.bounds = box;
-    DuoPartition halves = averageSpaceCut(whole, (DivisionAxis)axis);
-    float cut = halves.part[0].bounds.max.xyz[axis];
-
+    Cut cut = cutBox(box);
+    const int axis = cut.axis;
     Mark m = mark(&T.arena);
     PrimList half[2];
-    for (PrimList& h : half) {
-        h.tris = takeArray<int>(&T.arena, prims.numtris);
-        h.spheres = takeArray<int>(&T.arena, prims.numspheres);
-    }
-    T.k->split(prims.tris, prims.numtris, T.e->triLo[axis], T.e->triHi[axis],
-               cut + DACRT_TRIANGLE_TOLERANCE, cut - DACRT_TRIANGLE_TOLERANCE, half[0].tris,
-               &half[0].numtris, half[1].tris, &half[1].numtris);
-    T.k->split(prims.spheres, prims.numspheres, T.e->sphereLo[axis], T.e->sphereHi[axis], cut, cut,
-               half[0].spheres, &half[0].numspheres, half[1].spheres, &half[1].numspheres);
+    bool spread = splitPrimitives(prims, *T.e, cut, T.k, &T.arena, half);
 
     // The half holding the origin of the first ray first: rays that hit
     // something there are left out of the other half. Primary rays share
     // their origin, so for them it is the nearer half for all.
     const RayPacket& leader = T.packets[rays.packets[0]];
     const float* origins[3] = {leader.ox, leader.oy, leader.oz};
-    int first = origins[axis][__builtin_ctz(rays.masks[0])] > cut ? 1 : 0;
-    bool spread = half[0].numtris == prims.numtris && half[1].numtris == prims.numtris &&
-                  half[0].numspheres == prims.numspheres && half[1].numspheres == prims.numspheres;
+    int first = origins[axis][__builtin_ctz(rays.masks[0])] > cut.at ? 1 : 0;
     for (int n = 0; n < 2; n++) {
         int h = n == 0 ? first : 1 - first;
         const PrimList& hp = half[h];
@@ -116,7 +83,7 @@ void recurse(Tracer& T, AABB box, const RayList& rays, const PrimList& prims, in
         RayList hr;
         hr.packets = takeArray<int>(&T.arena, rays.count);
         hr.masks = takeArray<uint16_t>(&T.arena, rays.count);
-        AABB hb = halves.part[h].bounds;
+        AABB hb = cut.half[h];
         hr.count = T.k->packetsMeeting(T.packets, T.bounds, rays.packets, rays.masks, rays.count, &hb, hr.packets,
                                        hr.masks, &hr.lanes);
         bool separated = hr.lanes < rays.lanes || hp.numtris + hp.numspheres < primitives;
