@@ -92,12 +92,7 @@ double bruteFrame(const SceneAOS* scene, const Frame& f, int threads, size_t str
 
 double bruteBatchFrame(const SceneAOS* scene, const Frame& f, int threads, size_t stride, float* t)
 {
-    PackedScene packed;
-    packed.numtris = (int)scene->numtris;
-    packed.numspheres = (int)scene->numspheres;
-    packed.tris = (PackedTriangle*)malloc(scene->numtris * sizeof(PackedTriangle));
-    packed.spheres = (PackedSphere*)malloc(scene->numspheres * sizeof(PackedSphere));
-    packSceneAOS(scene, packed.tris, packed.spheres);
+    PackedScene packed = packScene(scene);
     const PixelKernels* pixels = pixelKernels(simdPath());
     const BatchKernels* kernels = batchKernels(simdPath());
     long rows = (long)((f.height + stride - 1) / stride);
@@ -116,8 +111,7 @@ double bruteBatchFrame(const SceneAOS* scene, const Frame& f, int threads, size_
         freeRayBatch(&rays);
     }
     double seconds = now() - start;
-    free(packed.tris);
-    free(packed.spheres);
+    freePackedScene(&packed);
     return seconds;
 }
 

@@ -162,22 +162,9 @@ size_t strideFor(double rowSeconds, size_t rows, int threads, double budget, siz
     return stride;
 }
 
-// The packed records the frame traversals read, made from `scene`.
-PackedScene packScene(const SceneAOS& scene)
-{
-    PackedScene packed;
-    packed.numtris = (int)scene.numtris;
-    packed.numspheres = (int)scene.numspheres;
-    packed.tris = (PackedTriangle*)malloc(scene.numtris * sizeof(PackedTriangle));
-    packed.spheres = (PackedSphere*)malloc(scene.numspheres * sizeof(PackedSphere));
-    packSceneAOS(&scene, packed.tris, packed.spheres);
-    return packed;
-}
-
 void freeScenes(SceneAOS* scene, PackedScene* packed)
 {
-    free(packed->tris);
-    free(packed->spheres);
+    freePackedScene(packed);
     free(scene->tris);
     free(scene->spheres);
 }
@@ -233,7 +220,7 @@ void run(BenchScene& bs, const Options& o, float scale)
     }
     double batchRow = bruteBatchFrame(&scene, f, 1, f.height / 4, scratch.data()) / 4;
 
-    PackedScene packed = packScene(scene);
+    PackedScene packed = packScene(&scene);
     // Zeroed here, so no frame pays for the first touch of its pages.
     std::vector<RayPacket> framePackets(f.width * f.height / FRAME_PACKET);
     std::vector<CameraPacket> cameraPackets(f.width * f.height / 16);
@@ -335,7 +322,7 @@ void runSizes(BenchScene& bs, const Options& o, float scale)
            "frame", "camera");
     SceneAOS scene = generateSceneGraphFromStorageAOS(bs.tris.data(), bs.spheres.data(),
                                                       bs.tris.size(), bs.spheres.size());
-    PackedScene packed = packScene(scene);
+    PackedScene packed = packScene(&scene);
     const int threads = 2;
     EmbreeEngine* e = embreeCreate(bs, threads);
     for (size_t w : {960, 1920, 3840}) {
@@ -381,7 +368,7 @@ void runTiles(BenchScene& bs, const Options& o, float scale)
     printf("\ntile sizes, %s, DACRT camera, 2 threads, 1920 x 1080 (ms per frame)\n", bs.name.c_str());
     SceneAOS scene = generateSceneGraphFromStorageAOS(bs.tris.data(), bs.spheres.data(),
                                                       bs.tris.size(), bs.spheres.size());
-    PackedScene packed = packScene(scene);
+    PackedScene packed = packScene(&scene);
     Frame f;
     f.width = 1920;
     f.height = 1080;

@@ -120,11 +120,7 @@ ShaderKind kindOf(Shader eval)
 SharedRows shareRows(const SceneAOS* s)
 {
     SharedRows sh;
-    sh.scene.numtris = (int)s->numtris;
-    sh.scene.numspheres = (int)s->numspheres;
-    sh.scene.tris = (PackedTriangle*)malloc(s->numtris * sizeof(PackedTriangle));
-    sh.scene.spheres = (PackedSphere*)malloc(s->numspheres * sizeof(PackedSphere));
-    packSceneAOS(s, sh.scene.tris, sh.scene.spheres);
+    sh.scene = packScene(s);
     sh.shades = (ShadeEntry*)malloc((s->numtris + s->numspheres) * sizeof(ShadeEntry));
     for (size_t i = 0; i < s->numtris; i++) {
         ShadeEntry& e = sh.shades[i];
@@ -148,8 +144,7 @@ SharedRows shareRows(const SceneAOS* s)
 
 void releaseRows(SharedRows* sh)
 {
-    free(sh->scene.tris);
-    free(sh->scene.spheres);
+    freePackedScene(&sh->scene);
     free(sh->shades);
 }
 

@@ -1,5 +1,6 @@
 #include "raytrace/dacrt_batch.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "raytrace/batch_kernels.h"
@@ -58,6 +59,28 @@ void packSceneAOS(const SceneAOS* s, PackedTriangle* tris, PackedSphere* spheres
         spheres[j].radius = s->spheres[j].radius;
         spheres[j].key = (int)(s->numtris + j);
     }
+}
+
+PackedScene packScene(const SceneAOS* s)
+{
+    PackedScene p;
+    p.numtris = (int)s->numtris;
+    p.numspheres = (int)s->numspheres;
+    p.tris = (PackedTriangle*)malloc(s->numtris * sizeof(PackedTriangle));
+    p.spheres = (PackedSphere*)malloc(s->numspheres * sizeof(PackedSphere));
+    if ((p.tris == nullptr && s->numtris != 0) || (p.spheres == nullptr && s->numspheres != 0)) {
+        fprintf(stderr, "ray tracer: out of memory packing a scene\n");
+        abort();
+    }
+    packSceneAOS(s, p.tris, p.spheres);
+    return p;
+}
+
+void freePackedScene(PackedScene* p)
+{
+    free(p->tris);
+    free(p->spheres);
+    *p = PackedScene{};
 }
 
 namespace batch_detail {

@@ -64,6 +64,11 @@ struct PackedScene {
 // its order, with their keys.
 void packSceneAOS(const SceneAOS* s, PackedTriangle* tris, PackedSphere* spheres);
 
+// s packed into records of their own (aborts when memory runs out);
+// release with freePackedScene.
+PackedScene packScene(const SceneAOS* s);
+void freePackedScene(PackedScene* p);
+
 // Traces the rays of `space` against its primitives, as
 // DACRTWorkingNoEarlyTermAOS does with the same rays in Ray records and the
 // same primitives in a SceneAOS. Reorders r and s in place; allocates nothing.

@@ -57,8 +57,7 @@ void recurse(Tracer& T, AABB box, const RayList& rays, const PrimList& prims, in
     int primitives = prims.numtris + prims.numspheres;
     if (rays.lanes == 0 || primitives == 0)
         return;
-    if (rays.lanes < DACRT_RAY_THRESHOLD || primitives < DACRT_PRIMITIVE_THRESHOLD ||
-        idle >= IDLE_LEVELS || depth >= DEEPEST) {
+    if (isLeaf(rays.lanes, primitives, depth, idle)) {
         traceLeaf(T, rays, prims);
         return;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "raytrace/batch_kernels.h"
+#include "raytrace/dacrt.h"
 #include "raytrace/frame_memory.h"
 #include "raytrace/geometry.h"
 
@@ -26,6 +27,14 @@ const int IDLE_LEVELS = 48;
 const int IDLE_STEP_BOTH = 8;
 // Far deeper than any useful recursion; a guard for the stack.
 const int DEEPEST = 400;
+
+// Whether a partition with this many rays and primitives, this deep and
+// this long without separating anything, is traced as a leaf.
+inline bool isLeaf(int rays, int primitives, int depth, int idle)
+{
+    return rays < DACRT_RAY_THRESHOLD || primitives < DACRT_PRIMITIVE_THRESHOLD || idle >= IDLE_LEVELS ||
+           depth >= DEEPEST;
+}
 
 // The box's halves at the midpoint of its longest axis, as the row
 // traversal cuts it.

@@ -185,23 +185,12 @@ Ray fromBatch(const RayBatch& b, int k, const std::vector<Ray>& rays, const Scen
     return r;
 }
 
-PackedScene pack(const SceneAOS& s)
-{
-    PackedScene p;
-    p.numtris = (int)s.numtris;
-    p.numspheres = (int)s.numspheres;
-    p.tris = (PackedTriangle*)malloc(s.numtris * sizeof(PackedTriangle));
-    p.spheres = (PackedSphere*)malloc(s.numspheres * sizeof(PackedSphere));
-    packSceneAOS(&s, p.tris, p.spheres);
-    return p;
-}
-
 TraceOutcome traceArrays(Traversal which, AuthoredScene& a, const std::vector<Ray>& rays, int depth,
                          const AABB* bounds, int tiles)
 {
     TraceOutcome o;
     SceneAOS s = buildAOS(a);
-    PackedScene p = pack(s);
+    PackedScene p = packScene(&s);
     size_t n = rays.size();
     if (which == TRAVERSE_BATCH) {
         RayBatch b = toBatch(rays, n);
@@ -240,8 +229,7 @@ TraceOutcome traceArrays(Traversal which, AuthoredScene& a, const std::vector<Ra
         o.spheres.assign(s.spheres, s.spheres + s.numspheres);
         freeRayBatch(&b);
     }
-    free(p.tris);
-    free(p.spheres);
+    freePackedScene(&p);
     freeAOS(s);
     return o;
 }
@@ -352,7 +340,7 @@ CameraComparison compareCamera(const CameraView& view, AuthoredScene& a, int til
     CameraComparison c;
     const int w = view.width, h = view.height;
     SceneAOS s = buildAOS(a);
-    PackedScene p = pack(s);
+    PackedScene p = packScene(&s);
     for (int y = 0; y < h; y++) {
         float yf = (float)y / (float)h - 0.5f;
         for (int x = 0; x < w; x++)
@@ -385,8 +373,7 @@ CameraComparison compareCamera(const CameraView& view, AuthoredScene& a, int til
         }
     if (differing > 0)
         c.differences = std::to_string(differing) + " of " + std::to_string(w * h) + " pixels differ:" + first.str();
-    free(p.tris);
-    free(p.spheres);
+    freePackedScene(&p);
     freeAOS(s);
     return c;
 }
