@@ -9,6 +9,7 @@
 
 #include "raytrace/dacrt_batch.h"
 #include "raytrace/geometry.h"
+#include "raytrace/scene.h"
 #include "raytrace/simd_path.h"
 
 // The shaders the kernels compute themselves; any other is called per pixel.
@@ -26,6 +27,10 @@ struct ShadeEntry {
     float p[3];  // a triangle's stored normal, or a sphere's centre
     Shader eval; // the material's shader
 };
+
+// The entries of s's primitives, by key as packSceneAOS gives them:
+// numtris + numspheres of them.
+void shadeEntries(const SceneAOS* s, ShadeEntry* out);
 
 struct PixelKernels {
     // The rays of row yf (y / height - 0.5) of an image `width` pixels wide,

@@ -1,0 +1,86 @@
+#include "effects/gambit_render.h"
+
+#include <cmath>
+#include <cstdlib>
+
+CameraView gambitView(vec3 eye, vec3 forward, int width, int height)
+{
+    vec3 worldUp = vec_make(0, 1, 0);
+    vec3 side = vec_cross(worldUp, forward);
+    // Looking straight up or down, any horizontal direction will do.
+    if (vec_length(side) < 1e-6f)
+        side = vec_make(1, 0, 0);
+    CameraView v;
+    v.right = vec_norm(side);
+    v.cam.center = eye;
+    v.cam.lookat = forward;
+    v.cam.up = vec_cross(forward, v.right);
+    v.width = width;
+    v.height = height;
+    return v;
+}
+
+void gambitFlight(float time, vec3* eye, vec3* forward)
+{
+    float s = time / 20;
+    float angle = 0.3f + 0.12f * time;
+    float radius = 34 - 8 * s, height = 22 - 10 * s;
+    *eye = vec_make(radius * sinf(angle), height, -radius * cosf(angle));
+    *forward = vec_norm(vec_sub(vec_make(0, 2, 0), *eye));
+}
+
+GambitFrame makeGambitFrame(const GambitScene* g, int width, int height)
+{
+    GambitFrame f;
+    f.width = width;
+    f.height = height;
+    f.packets = (CameraPacket*)aligned_alloc(alignof(CameraPacket),
+                                             (size_t)width * height / 16 * sizeof(CameraPacket));
+    f.shadeCapacity = g->capacity;
+    f.shades = (ShadeEntry*)malloc(g->capacity * sizeof(ShadeEntry));
+    if (f.packets == nullptr || f.shades == nullptr)
+        abort();
+    return f;
+}
+
+void freeGambitFrame(GambitFrame* f)
+{
+    free(f->packets);
+    free(f->shades);
+    *f = GambitFrame{};
+}
+
+void traceGambit(const GambitScene* g, const CameraView* view, GambitFrame* f)
+{
+    DACRTCamera(view, &g->packed, f->packets, GAMBIT_TILE);
+}
+
+void shadeGambit(const GambitScene* g, const CameraView* view, GambitFrame* f,
+                 const PixelKernels* kernels, uint8_t* fb)
+{
+    shadeEntries(&g->scene, f->shades);
+    const int width = f->width, height = f->height, rowPackets = width / 4;
+#pragma omp parallel
+    {
+        // The row's rays again, as the traversal made them, to carry the
+        // hits to the shading kernel with their directions.
+        RayBatch rays = allocRayBatch((size_t)(width + 15) / 16 * 16);
+#pragma omp for schedule(static)
+        for (int y = 0; y < height; y++) {
+            float yf = (float)y / (float)height - 0.5f;
+            kernels->generate(&view->cam, view->right, width, 0, width, yf, &rays);
+            const CameraPacket* row = f->packets + (size_t)(y / 4) * rowPackets;
+            int lane0 = (y % 4) * 4;
+            for (int x = 0; x < width; x++) {
+                const CameraPacket& p = row[x / 4];
+                int lane = lane0 + x % 4;
+                rays.t[x] = p.t[lane];
+                rays.u[x] = p.u[lane];
+                rays.v[x] = p.v[lane];
+                rays.hit[x] = p.hit[lane];
+            }
+            kernels->shade(&rays, width, f->shades, 1, fb + (size_t)y * width * 3);
+        }
+        freeRayBatch(&rays);
+    }
+}

@@ -1,0 +1,41 @@
+// Tracing and shading one frame of the gambit scene: every primary ray of
+// the image by the camera frame traversal, nothing kept from the previous
+// frame, then shaded as the row tracing shades (two-sided, the same shaders,
+// facing factor and gamma step), so a pixel has the bytes the row tracing
+// would give the same ray and hit.
+#pragma once
+
+#include <cstdint>
+
+#include "effects/gambit_scene.h"
+#include "effects/pixel_kernels.h"
+#include "raytrace/dacrt_camera.h"
+
+// Image tiles of the camera traversal, in pixels.
+constexpr int GAMBIT_TILE = 16;
+
+// The view of an eye at `eye` looking along the unit vector `forward`, the
+// image's up as near the scene's +y as the direction allows.
+CameraView gambitView(vec3 eye, vec3 forward, int width, int height);
+
+// The scripted flight: the eye circles the board, coming down and closer
+// over the effect's 20 seconds, looking at a point above the board's centre.
+void gambitFlight(float time, vec3* eye, vec3* forward);
+
+// Memory for frames of width x height pixels, kept from frame to frame.
+struct GambitFrame {
+    CameraPacket* packets;
+    ShadeEntry* shades;
+    size_t shadeCapacity;
+    int width, height;
+};
+GambitFrame makeGambitFrame(const GambitScene* g, int width, int height);
+void freeGambitFrame(GambitFrame* f);
+
+// The nearest hit of every pixel's ray into f->packets.
+void traceGambit(const GambitScene* g, const CameraView* view, GambitFrame* f);
+
+// The traced hits as RGB rows (bottom first) into fb, with the given
+// vector kernels.
+void shadeGambit(const GambitScene* g, const CameraView* view, GambitFrame* f,
+                 const PixelKernels* kernels, uint8_t* fb);
