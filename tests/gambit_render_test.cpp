@@ -29,7 +29,7 @@ TEST(GambitRender, EveryPixelOfSampledRowsIsBruteForcesHitAndTheRowTracingsBytes
 {
     // A coarse set keeps brute force affordable; the image stays full size.
     GambitScene g = makeGambitScene(16);
-    GambitFrame f = makeGambitFrame(&g, WIDTH, HEIGHT);
+    GambitFrame f = makeGambitFrame(WIDTH, HEIGHT);
     std::vector<uint8_t> fb((size_t)WIDTH * HEIGHT * 3), ref((size_t)WIDTH * 3);
     std::vector<Ray> rays(WIDTH);
     const SimdPath before = simdPath();
@@ -37,6 +37,7 @@ TEST(GambitRender, EveryPixelOfSampledRowsIsBruteForcesHitAndTheRowTracingsBytes
     for (const Moment& m : MOMENTS) {
         SCOPED_TRACE(m.what);
         placeGambit(&g, m.time);
+        SceneAOS scene = gambitSceneAOS(&g);
         vec3 eye, forward;
         gambitFlight(m.time, &eye, &forward);
         CameraView view = gambitView(eye, forward, WIDTH, HEIGHT);
@@ -49,7 +50,7 @@ TEST(GambitRender, EveryPixelOfSampledRowsIsBruteForcesHitAndTheRowTracingsBytes
             std::vector<Ray> row(WIDTH);
             for (int x = 0; x < WIDTH; x++)
                 row[x] = primaryRay(&view.cam, view.right, (size_t)x, WIDTH, yf);
-            bruteForce(row.data(), row.size(), &g.scene);
+            bruteForce(row.data(), row.size(), &scene);
             for (const Ray& r : row)
                 hits += r.t <= 1e30f;
             brute.push_back(row);
@@ -57,10 +58,10 @@ TEST(GambitRender, EveryPixelOfSampledRowsIsBruteForcesHitAndTheRowTracingsBytes
         EXPECT_GT(hits, WIDTH); // the rows do cross the set
 
         RowTracing job;
-        job.scene = &g.scene;
+        job.scene = &scene;
         job.camera = view.cam;
         job.right = view.right;
-        job.bounds = AABBFromSceneAOS(&g.scene);
+        job.bounds = AABBFromSceneAOS(&scene);
         job.shading = SHADE_TWO_SIDED;
         job.fb = fb.data();
         job.width = WIDTH;
@@ -95,6 +96,7 @@ TEST(GambitRender, EveryPixelOfSampledRowsIsBruteForcesHitAndTheRowTracingsBytes
                     << "row " << y;
             }
         }
+        free(scene.tris);
     }
     setSimdPath(before);
     freeGambitFrame(&f);

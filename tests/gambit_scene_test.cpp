@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -227,8 +228,7 @@ TEST(GambitScene, PlacingRewritesEveryTriangleFromThePosesOfThatMoment)
 {
     GambitScene g = makeGambitScene(16);
     placeGambit(&g, 0);
-    EXPECT_EQ(g.scene.numtris, g.capacity); // every piece in play
-    EXPECT_EQ(g.packed.numtris, (int)g.capacity);
+    EXPECT_EQ(g.packed.numtris, (int)g.capacity); // every piece in play
 
     // Mid-hop, the knight's lowest corner is up in the air; the board stays.
     float hop = GAMBIT_FIRST_MOVE + 4 * GAMBIT_MOVE_PERIOD + GAMBIT_MOVE_TIME / 2;
@@ -243,15 +243,25 @@ TEST(GambitScene, PlacingRewritesEveryTriangleFromThePosesOfThatMoment)
         EXPECT_EQ(t.key, (int)(knightFirst + k));
     }
     EXPECT_GT(lowest, 1.0f);
-    // Packed and shaded forms agree.
-    for (size_t k = 0; k < g.scene.numtris; k += 97)
-        EXPECT_EQ(memcmp(g.packed.tris[k].u, g.scene.tris[k].u.xyz, 3 * sizeof(float)), 0);
+    // The record form is the one the scene builder makes of the same corners.
+    SceneAOS placed = gambitSceneAOS(&g);
+    for (size_t k = 0; k < placed.numtris; k += 97) {
+        const Triangle& t = placed.tris[k];
+        StorageTriangle corners = {{t.pt0, vec_add(t.pt0, t.u), vec_add(t.pt0, t.v)}, t.m};
+        SceneAOS built = generateSceneGraphFromStorageAOS(&corners, nullptr, 1, 0);
+        EXPECT_EQ(memcmp(built.tris[0].normal.xyz, t.normal.xyz, 3 * sizeof(float)), 0) << k;
+        EXPECT_EQ(built.tris[0].m.eval, t.m.eval);
+        EXPECT_EQ(g.shades[k].shader, shaderKind(t.m.eval));
+        free(built.tris);
+        free(built.spheres);
+    }
+    free(placed.tris);
 
     // Once pieces are taken they take no room.
     placeGambit(&g, 19.99f);
     size_t expected = g.capacity - 2 * g.set.pieces[PAWN].count - g.set.pieces[PAWN].count -
                       g.set.pieces[BISHOP].count;
-    EXPECT_EQ(g.scene.numtris, expected);
+    EXPECT_EQ(g.packed.numtris, (int)expected);
     freeGambitScene(&g);
 }
 

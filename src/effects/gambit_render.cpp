@@ -29,16 +29,14 @@ void gambitFlight(float time, vec3* eye, vec3* forward)
     *forward = vec_norm(vec_sub(vec_make(0, 2, 0), *eye));
 }
 
-GambitFrame makeGambitFrame(const GambitScene* g, int width, int height)
+GambitFrame makeGambitFrame(int width, int height)
 {
     GambitFrame f;
     f.width = width;
     f.height = height;
     f.packets = (CameraPacket*)aligned_alloc(alignof(CameraPacket),
                                              (size_t)width * height / 16 * sizeof(CameraPacket));
-    f.shadeCapacity = g->capacity;
-    f.shades = (ShadeEntry*)malloc(g->capacity * sizeof(ShadeEntry));
-    if (f.packets == nullptr || f.shades == nullptr)
+    if (f.packets == nullptr)
         abort();
     return f;
 }
@@ -46,7 +44,6 @@ GambitFrame makeGambitFrame(const GambitScene* g, int width, int height)
 void freeGambitFrame(GambitFrame* f)
 {
     free(f->packets);
-    free(f->shades);
     *f = GambitFrame{};
 }
 
@@ -55,10 +52,9 @@ void traceGambit(const GambitScene* g, const CameraView* view, GambitFrame* f)
     DACRTCamera(view, &g->packed, f->packets, GAMBIT_TILE);
 }
 
-void shadeGambit(const GambitScene* g, const CameraView* view, GambitFrame* f,
+void shadeGambit(const GambitScene* g, const CameraView* view, const GambitFrame* f,
                  const PixelKernels* kernels, uint8_t* fb)
 {
-    shadeEntries(&g->scene, f->shades);
     const int width = f->width, height = f->height, rowPackets = width / 4;
 #pragma omp parallel
     {
@@ -79,7 +75,7 @@ void shadeGambit(const GambitScene* g, const CameraView* view, GambitFrame* f,
                 rays.v[x] = p.v[lane];
                 rays.hit[x] = p.hit[lane];
             }
-            kernels->shade(&rays, width, f->shades, 1, fb + (size_t)y * width * 3);
+            kernels->shade(&rays, width, g->shades, 1, fb + (size_t)y * width * 3);
         }
         freeRayBatch(&rays);
     }

@@ -25,11 +25,9 @@ void gambitFlight(float time, vec3* eye, vec3* forward);
 // Memory for frames of width x height pixels, kept from frame to frame.
 struct GambitFrame {
     CameraPacket* packets;
-    ShadeEntry* shades;
-    size_t shadeCapacity;
     int width, height;
 };
-GambitFrame makeGambitFrame(const GambitScene* g, int width, int height);
+GambitFrame makeGambitFrame(int width, int height);
 void freeGambitFrame(GambitFrame* f);
 
 // The nearest hit of every pixel's ray into f->packets.
@@ -37,5 +35,5 @@ void traceGambit(const GambitScene* g, const CameraView* view, GambitFrame* f);
 
 // The traced hits as RGB rows (bottom first) into fb, with the given
 // vector kernels.
-void shadeGambit(const GambitScene* g, const CameraView* view, GambitFrame* f,
+void shadeGambit(const GambitScene* g, const CameraView* view, const GambitFrame* f,
                  const PixelKernels* kernels, uint8_t* fb);

@@ -7,23 +7,32 @@
 
 namespace {
 
-Triangle placed(const MeshTriangle& m, const PiecePose& pose, Shader eval)
+vec3 transformed(const PiecePose& pose, vec3 q)
 {
-    vec3 p[3];
+    return vec_add(vec_make(pose.rot[0][0] * q.x + pose.rot[0][1] * q.y + pose.rot[0][2] * q.z,
+                            pose.rot[1][0] * q.x + pose.rot[1][1] * q.y + pose.rot[1][2] * q.z,
+                            pose.rot[2][0] * q.x + pose.rot[2][1] * q.y + pose.rot[2][2] * q.z),
+                   pose.offset);
+}
+
+// Edges and normal as the scene builder derives them from three corners.
+void place(const MeshTriangle& m, const PiecePose& pose, Shader eval, ShaderKind kind, int key,
+           PackedTriangle* packed, ShadeEntry* shade)
+{
+    vec3 p0 = transformed(pose, m.pts[0]);
+    vec3 u = vec_sub(transformed(pose, m.pts[1]), p0);
+    vec3 v = vec_sub(transformed(pose, m.pts[2]), p0);
+    vec3 n = vec_norm(vec_cross(u, v));
     for (int k = 0; k < 3; k++) {
-        const vec3& q = m.pts[k];
-        p[k] = vec_add(vec_make(pose.rot[0][0] * q.x + pose.rot[0][1] * q.y + pose.rot[0][2] * q.z,
-                                pose.rot[1][0] * q.x + pose.rot[1][1] * q.y + pose.rot[1][2] * q.z,
-                                pose.rot[2][0] * q.x + pose.rot[2][1] * q.y + pose.rot[2][2] * q.z),
-                       pose.offset);
+        packed->pt0[k] = p0.xyz[k];
+        packed->u[k] = u.xyz[k];
+        packed->v[k] = v.xyz[k];
+        shade->p[k] = n.xyz[k];
     }
-    Triangle t;
-    t.pt0 = p[0];
-    t.u = vec_sub(p[1], p[0]);
-    t.v = vec_sub(p[2], p[0]);
-    t.normal = vec_norm(vec_cross(t.u, t.v));
-    t.m = Material{0, 1, eval};
-    return t;
+    packed->key = key;
+    shade->sphere = 0;
+    shade->shader = kind;
+    shade->eval = eval;
 }
 
 } // namespace
@@ -33,15 +42,12 @@ GambitScene makeGambitScene(int segments)
     GambitScene g;
     g.set = buildChessSet(segments);
     g.capacity = chessSetTriangles(&g.set);
-    g.scene.tris = (Triangle*)malloc(g.capacity * sizeof(Triangle));
-    g.scene.spheres = nullptr;
-    g.scene.numtris = 0;
-    g.scene.numspheres = 0;
     g.packed.tris = (PackedTriangle*)malloc(g.capacity * sizeof(PackedTriangle));
     g.packed.spheres = nullptr;
     g.packed.numtris = 0;
     g.packed.numspheres = 0;
-    if (g.scene.tris == nullptr || g.packed.tris == nullptr)
+    g.shades = (ShadeEntry*)malloc(g.capacity * sizeof(ShadeEntry));
+    if (g.packed.tris == nullptr || g.shades == nullptr)
         abort();
     return g;
 }
@@ -49,8 +55,8 @@ GambitScene makeGambitScene(int segments)
 void freeGambitScene(GambitScene* g)
 {
     freeChessSet(&g->set);
-    free(g->scene.tris);
     free(g->packed.tris);
+    free(g->shades);
     *g = GambitScene{};
 }
 
@@ -61,10 +67,10 @@ void placeGambit(GambitScene* g, float time)
 
     // Where each piece's triangles start, so the pieces can be placed in
     // parallel; pieces out of play take no room.
-    size_t first[GAMBIT_PIECES + 1];
-    first[0] = g->set.board.count;
+    int first[GAMBIT_PIECES + 1];
+    first[0] = (int)g->set.board.count;
     for (int i = 0; i < GAMBIT_PIECES; i++)
-        first[i + 1] = first[i] + (poses[i].visible ? g->set.pieces[pieceStart(i).kind].count : 0);
+        first[i + 1] = first[i] + (poses[i].visible ? (int)g->set.pieces[pieceStart(i).kind].count : 0);
 
     PiecePose still;
     for (int r = 0; r < 3; r++)
@@ -72,9 +78,11 @@ void placeGambit(GambitScene* g, float time)
             still.rot[r][c] = r == c ? 1.0f : 0.0f;
     still.offset = vec_make(0, 0, 0);
     still.visible = true;
-    for (size_t k = 0; k < g->set.board.count; k++)
-        g->scene.tris[k] =
-            placed(g->set.board.tris[k], still, k < g->set.boardTop ? checker : blueish);
+    for (int k = 0; k < first[0]; k++) {
+        Shader eval = (size_t)k < g->set.boardTop ? checker : blueish;
+        place(g->set.board.tris[k], still, eval, shaderKind(eval), k, &g->packed.tris[k],
+              &g->shades[k]);
+    }
 
 #pragma omp parallel for schedule(dynamic)
     for (int i = 0; i < GAMBIT_PIECES; i++) {
@@ -83,11 +91,31 @@ void placeGambit(GambitScene* g, float time)
         PieceStart p = pieceStart(i);
         const PieceMesh& mesh = g->set.pieces[p.kind];
         Shader eval = p.side == WHITE ? red : blueish;
-        for (size_t k = 0; k < mesh.count; k++)
-            g->scene.tris[first[i] + k] = placed(mesh.tris[k], poses[i], eval);
+        ShaderKind kind = shaderKind(eval);
+        for (int k = 0; k < (int)mesh.count; k++) {
+            int key = first[i] + k;
+            place(mesh.tris[k], poses[i], eval, kind, key, &g->packed.tris[key], &g->shades[key]);
+        }
     }
+    g->packed.numtris = first[GAMBIT_PIECES];
+}
 
-    g->scene.numtris = first[GAMBIT_PIECES];
-    g->packed.numtris = (int)g->scene.numtris;
-    packSceneAOS(&g->scene, g->packed.tris, g->packed.spheres);
+SceneAOS gambitSceneAOS(const GambitScene* g)
+{
+    SceneAOS s;
+    s.numtris = (size_t)g->packed.numtris;
+    s.numspheres = 0;
+    s.spheres = nullptr;
+    s.tris = (Triangle*)malloc(s.numtris * sizeof(Triangle));
+    for (size_t k = 0; k < s.numtris; k++) {
+        const PackedTriangle& p = g->packed.tris[k];
+        const ShadeEntry& e = g->shades[k];
+        Triangle& t = s.tris[k];
+        t.pt0 = vec_make(p.pt0[0], p.pt0[1], p.pt0[2]);
+        t.u = vec_make(p.u[0], p.u[1], p.u[2]);
+        t.v = vec_make(p.v[0], p.v[1], p.v[2]);
+        t.normal = vec_make(e.p[0], e.p[1], e.p[2]);
+        t.m = Material{0, 1, e.eval};
+    }
+    return s;
 }

@@ -7,14 +7,18 @@
 #include <cstddef>
 
 #include "effects/gambit_pieces.h"
+#include "effects/pixel_kernels.h"
 #include "raytrace/dacrt_batch.h"
 #include "raytrace/scene.h"
 
+// The triangles in the two forms a frame reads: packed for tracing, and by
+// key what shading needs (the normal and the material's shader), written
+// straight from the meshes.
 struct GambitScene {
     ChessSet set;
-    SceneAOS scene;      // normals and materials, for shading
-    PackedScene packed;  // the same triangles, keys as packSceneAOS gives them
-    size_t capacity;     // triangles the buffers hold: the whole set
+    PackedScene packed;
+    ShadeEntry* shades;
+    size_t capacity; // triangles the buffers hold: the whole set
 };
 
 GambitScene makeGambitScene(int segments);
@@ -24,3 +28,8 @@ void freeGambitScene(GambitScene* g);
 // (its top checkered, its sides and bottom blue), then the pieces in play in
 // piece order, white's red and black's blue.
 void placeGambit(GambitScene* g, float time);
+
+// The placed triangles as the record scene the plain traversals trace,
+// each as generateSceneGraphFromStorageAOS would make it; release with
+// free(s.tris).
+SceneAOS gambitSceneAOS(const GambitScene* g);

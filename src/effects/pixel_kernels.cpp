@@ -15,9 +15,7 @@ const PixelKernels* pixelKernels(SimdPath p)
     return pixelKernelsSse2();
 }
 
-namespace {
-
-ShaderKind kindOf(Shader eval)
+ShaderKind shaderKind(Shader eval)
 {
     if (eval == checker)
         return SHADER_CHECKER;
@@ -28,14 +26,12 @@ ShaderKind kindOf(Shader eval)
     return SHADER_CALL;
 }
 
-} // namespace
-
 void shadeEntries(const SceneAOS* s, ShadeEntry* out)
 {
     for (size_t i = 0; i < s->numtris; i++) {
         ShadeEntry& e = out[i];
         e.sphere = 0;
-        e.shader = kindOf(s->tris[i].m.eval);
+        e.shader = shaderKind(s->tris[i].m.eval);
         for (int k = 0; k < 3; k++)
             e.p[k] = s->tris[i].normal.xyz[k];
         e.eval = s->tris[i].m.eval;
@@ -43,7 +39,7 @@ void shadeEntries(const SceneAOS* s, ShadeEntry* out)
     for (size_t j = 0; j < s->numspheres; j++) {
         ShadeEntry& e = out[s->numtris + j];
         e.sphere = 1;
-        e.shader = kindOf(s->spheres[j].m.eval);
+        e.shader = shaderKind(s->spheres[j].m.eval);
         for (int k = 0; k < 3; k++)
             e.p[k] = s->spheres[j].origin.xyz[k];
         e.eval = s->spheres[j].m.eval;

@@ -28,6 +28,9 @@ struct ShadeEntry {
     Shader eval; // the material's shader
 };
 
+// The kind that computes `eval`'s colours.
+ShaderKind shaderKind(Shader eval);
+
 // The entries of s's primitives, by key as packSceneAOS gives them:
 // numtris + numspheres of them.
 void shadeEntries(const SceneAOS* s, ShadeEntry* out);
