@@ -26,7 +26,14 @@ struct Projection {
     // image's corners): a point a ray reaches at distance t from the eye has
     // alpha of at least t / stretch.
     double stretch;
+    double norm[3]; // of each row: how far alpha, beta, gamma move when a point moves by 1
+    // Pixels to spare around a projected rectangle for the rounding of the
+    // rays' directions (see rayRounding).
+    double spare;
 };
+
+// The unit roundoff of float arithmetic.
+const double ROUNDOFF = 0x1p-24;
 
 Projection makeProjection(const CameraView* v)
 {
@@ -66,6 +73,21 @@ Projection makeProjection(const CameraView* v)
         }
         p.stretch = std::sqrt(q2) > p.stretch ? std::sqrt(q2) : p.stretch;
     }
+    for (int r = 0; r < 3; r++)
+        p.norm[r] = std::sqrt(p.rows[r][0] * p.rows[r][0] + p.rows[r][1] * p.rows[r][1] + p.rows[r][2] * p.rows[r][2]);
+    // A ray's direction is lookat + xf right + yf 0.625 up worked out in
+    // floats and divided by its length: each step rounds by a unit roundoff
+    // of the terms at most, about six of them in all (the length's own
+    // rounding scales every component alike and moves no pixel). The pixel
+    // position of a direction moves by its error through beta / alpha
+    // (alpha is 1, |beta| at most a half on the image), and likewise for
+    // gamma; twice that, plus a little for the projection's own doubles.
+    double terms = 0;
+    for (int k = 0; k < 3; k++)
+        terms += std::fabs(c[0][k]) + std::fabs(c[1][k]) + std::fabs(c[2][k]);
+    const double error = 8 * ROUNDOFF * terms;
+    p.spare = 2 * error * (p.width * (p.norm[1] + 0.5 * p.norm[0]) + p.height * (p.norm[2] + 0.5 * p.norm[0])) +
+              1.0 / 256;
     return p;
 }
 
@@ -77,14 +99,13 @@ PixelRect everyPixel(const Projection& p)
 }
 
 // The pixels whose rays can meet what projects to [x0, x1] x [y0, y1], with
-// half a pixel to spare for the rounding of ray directions and hit tests.
+// the projection's spare for the rounding of ray directions.
 PixelRect pixelsAround(const Projection& p, double x0, double y0, double x1, double y1)
 {
-    const double spare = 0.5;
-    x0 -= spare;
-    y0 -= spare;
-    x1 += spare;
-    y1 += spare;
+    x0 -= p.spare;
+    y0 -= p.spare;
+    x1 += p.spare;
+    y1 += p.spare;
     if (!(x1 >= 0 && y1 >= 0 && x0 <= p.width - 1 && y0 <= p.height - 1))
         return NO_PIXELS;
     // Clamped first, so the conversions to int below are defined; then
@@ -166,7 +187,6 @@ PixelRect pixelsSeeing(const Projection& p, const Seen* points, int n, const int
     return pixelsAround(p, x0, y0, x1, y1);
 }
 
-const int TRIANGLE_EDGES[3][2] = {{0, 1}, {1, 2}, {2, 0}};
 // Corners i and i with one bit flipped.
 const int BOX_EDGES[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
                               {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
@@ -183,30 +203,6 @@ bool neverHit(const PackedTriangle& t)
     double area = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
     double lengths = std::sqrt((u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
     return area + 1e-6 * lengths < 0.9999e-4;
-}
-
-PixelRect pixelsSeeingTriangle(const Projection& p, const PackedTriangle& t)
-{
-    if (neverHit(t))
-        return NO_PIXELS;
-    Seen seen[3];
-    float lo[3], hi[3];
-    for (int i = 0; i < 3; i++) {
-        double q[3];
-        Seen& s = seen[i];
-        s.size = 0;
-        for (int k = 0; k < 3; k++) {
-            float corner = i == 0 ? t.pt0[k] : i == 1 ? t.pt0[k] + t.u[k] : t.pt0[k] + t.v[k];
-            lo[k] = i == 0 || corner < lo[k] ? corner : lo[k];
-            hi[k] = i == 0 || corner > hi[k] ? corner : hi[k];
-            q[k] = corner - p.eye[k];
-            s.size += std::fabs(q[k]);
-        }
-        s.a = p.rows[0][0] * q[0] + p.rows[0][1] * q[1] + p.rows[0][2] * q[2];
-        s.b = p.rows[1][0] * q[0] + p.rows[1][1] * q[1] + p.rows[1][2] * q[2];
-        s.c = p.rows[2][0] * q[0] + p.rows[2][1] * q[1] + p.rows[2][2] * q[2];
-    }
-    return pixelsSeeing(p, seen, 3, TRIANGLE_EDGES, 3, distanceToBox(p, lo, hi));
 }
 
 // A box as the projection sees it: corner i takes the high side on axis k
@@ -309,6 +305,128 @@ PixelRect pixelsSeeingBox(const Projection& p, const BoxView& v, const float lo[
         y0 = v.y[i] < y0 ? v.y[i] : y0;
         y1 = v.y[i] > y1 ? v.y[i] : y1;
     }
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1))
+        return everyPixel(p);
+    return pixelsAround(p, x0, y0, x1, y1);
+}
+
+double length(const double v[3])
+{
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+// How far from a triangle its test can put a hit: through rounding, the
+// point eye + t d of a ray it accepts (its own t and d) may lie a little off
+// the triangle. u, v and t come from dot products of the edges U, V and the
+// eye's offset s, each within about 8 roundoffs of its terms' sizes,
+// divided by a (|a| at least 0.0001 where a ray is accepted); summed over
+// u, v and t that puts the point within 32 roundoffs of |U| |V| L / |a|,
+// plus 4 of L, of the triangle, L being |s| + |U| + |V| and how far the
+// point may be off. Twice that is allowed for, and the rounding of the
+// corners as floats. A ray meeting the triangle's plane at distance t has
+// |a| = |s . (U x V)| / t, so for a triangle that faces the eye |a| is
+// bounded far above 0.0001.
+double triangleSlack(const Projection& p, const PackedTriangle& t)
+{
+    double U[3], V[3], s[3], corner[3];
+    for (int k = 0; k < 3; k++) {
+        U[k] = t.u[k];
+        V[k] = t.v[k];
+        s[k] = p.eye[k] - t.pt0[k];
+        corner[k] = t.pt0[k];
+    }
+    double N[3] = {U[1] * V[2] - U[2] * V[1], U[2] * V[0] - U[0] * V[2], U[0] * V[1] - U[1] * V[0]};
+    const double lu = length(U), lv = length(V), ls = length(s), ln = length(N), P = lu * lv;
+    const double u = ROUNDOFF, least = 0.9999e-4;
+    const double reach = ls + lu + lv;
+    const double wide = 64 * u * P * reach / least + 8 * u * reach;
+    const double far = (reach + wide) * (1 + 16 * u);
+    const double facing = (std::fabs(s[0] * N[0] + s[1] * N[1] + s[2] * N[2]) - 2 * u * ls * ln) / far - 8 * u * P;
+    const double a = facing > least ? facing : least;
+    const double corners = 4 * u * (length(corner) + (lu > lv ? lu : lv));
+    return 64 * u * P * (reach + wide) / a + 8 * u * (reach + wide) + corners;
+}
+
+// How far from its centre the sphere test can put a hit. It compares d2 =
+// o . o - (o . d)^2 with r^2 in floats; d2 is within about 20 roundoffs of
+// |o|^2 of the centre's squared distance from the ray, so rays passing up to
+// about 0.005 |o| from a far small sphere's centre may count as hits, at a
+// t up to as far before it. The bound allows 64 roundoffs, and the point
+// eye + t d for the rounding of t itself.
+double sphereReach(const Projection& p, const PackedSphere& S)
+{
+    double o2 = 0, c2 = 0;
+    for (int k = 0; k < 3; k++) {
+        double o = S.centre[k] - p.eye[k];
+        o2 += o * o;
+        c2 += (double)S.centre[k] * S.centre[k];
+    }
+    const double u = ROUNDOFF, r = std::fabs(S.radius);
+    return 1.0001 * std::sqrt(r * r + 64 * u * o2) + 32 * u * std::sqrt(o2) + 4 * u * (std::sqrt(c2) + r);
+}
+
+// The floats just outside x.
+float below(double x)
+{
+    float f = (float)x;
+    return f > x ? std::nextafter(f, -INFINITY) : f;
+}
+
+float above(double x)
+{
+    float f = (float)x;
+    return f < x ? std::nextafter(f, INFINITY) : f;
+}
+
+// The pixels whose rays the triangle test can accept for t, whose hits lie
+// within `slack` of it, inside the box lo .. hi. Where its corners are well
+// in front of the eye, their projections widened by what the slack can move
+// a point on the image; otherwise the box's pixels.
+PixelRect pixelsSeeingTriangle(const Projection& p, const PackedTriangle& t, double slack, const float lo[3],
+                               const float hi[3])
+{
+    if (!p.usable)
+        return everyPixel(p);
+    if (neverHit(t))
+        return NO_PIXELS;
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    double nearest = INFINITY, sideways = 0, upways = 0;
+    bool front = true;
+    for (int i = 0; i < 3 && front; i++) {
+        double q[3], size = 0;
+        for (int k = 0; k < 3; k++) {
+            float corner = i == 0 ? t.pt0[k] : i == 1 ? t.pt0[k] + t.u[k] : t.pt0[k] + t.v[k];
+            q[k] = corner - p.eye[k];
+            size += std::fabs(q[k]);
+        }
+        double a = p.rows[0][0] * q[0] + p.rows[0][1] * q[1] + p.rows[0][2] * q[2];
+        double b = p.rows[1][0] * q[0] + p.rows[1][1] * q[1] + p.rows[1][2] * q[2];
+        double c = p.rows[2][0] * q[0] + p.rows[2][1] * q[1] + p.rows[2][2] * q[2];
+        front = a > 1e-6 * size && a > 2 * slack * p.norm[0];
+        if (!front)
+            break;
+        double x = (b / a + 0.5) * p.width, y = (c / a + 0.5) * p.height;
+        x0 = x < x0 ? x : x0;
+        x1 = x > x1 ? x : x1;
+        y0 = y < y0 ? y : y0;
+        y1 = y > y1 ? y : y1;
+        nearest = a < nearest ? a : nearest;
+        sideways = std::fabs(b / a) > sideways ? std::fabs(b / a) : sideways;
+        upways = std::fabs(c / a) > upways ? std::fabs(c / a) : upways;
+    }
+    if (!front)
+        return pixelsSeeingBox(p, viewBox(p, lo, hi), lo, hi);
+    // A point moved by at most `slack` changes b / a by at most
+    // slack (|row b| + |b / a| |row a|) / (a - slack |row a|), and the
+    // triangle's points have alpha of at least their corners' least and
+    // |b / a| of at most their corners' most.
+    const double shrunk = nearest - slack * p.norm[0];
+    const double ex = p.width * slack * (p.norm[1] + sideways * p.norm[0]) / shrunk;
+    const double ey = p.height * slack * (p.norm[2] + upways * p.norm[0]) / shrunk;
+    x0 -= ex;
+    x1 += ex;
+    y0 -= ey;
+    y1 += ey;
     if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1))
         return everyPixel(p);
     return pixelsAround(p, x0, y0, x1, y1);
@@ -546,6 +664,36 @@ TilePrims gatherTile(const PackedScene* s, const Extents& e, const PixelRect* tr
     return p;
 }
 
+// Triangles whose test's rounding can reach far beyond them (long slivers
+// near the parallel threshold, where a and the dot products are mostly
+// rounding): grown by that much they would sit in nearly every box, so
+// instead they are tested on every ray.
+bool isWild(const PackedTriangle& t, double slack, const Projection& p)
+{
+    if (!p.usable)
+        return false;
+    double size = 0, s = 0;
+    for (int k = 0; k < 3; k++) {
+        double d = t.pt0[k] - p.eye[k];
+        s += d * d;
+        size += std::fabs(t.u[k]) + std::fabs(t.v[k]);
+    }
+    return slack > 0.01 * (std::sqrt(s) + size);
+}
+
+// The wild triangles, each with every pixel for its rectangle.
+CameraLeaf gatherWild(const PackedScene* s, const bool* wild, int n, PixelRect every, Arena* a)
+{
+    PackedTriangle* tris = takeArray<PackedTriangle>(a, n);
+    PixelRect* rects = takeArray<PixelRect>(a, n);
+    for (int i = 0, k = 0; k < n; i++)
+        if (wild[i]) {
+            tris[k] = s->tris[i];
+            rects[k++] = every;
+        }
+    return CameraLeaf{tris, rects, n, nullptr, nullptr, 0};
+}
+
 } // namespace
 
 void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* packets, int tile)
@@ -559,21 +707,56 @@ void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* pac
     Extents e = measureExtents(s, &shared, &bounds);
     PixelRect* triRects = takeArray<PixelRect>(&shared, s->numtris);
     PixelRect* sphereRects = takeArray<PixelRect>(&shared, s->numspheres);
+    bool* wild = takeArray<bool>(&shared, s->numtris);
+    int numWild = 0;
+    // Each primitive's extents grow to hold every point where its test can
+    // put a hit, so a ray's hit lies in the boxes the primitive is sent to,
+    // and the root box grows to hold them all.
 #pragma omp parallel
     {
-#pragma omp for schedule(static) nowait
-        for (int i = 0; i < s->numtris; i++)
-            triRects[i] = pixelsSeeingTriangle(projection, s->tris[i]);
-#pragma omp for schedule(static)
-        for (int i = 0; i < s->numspheres; i++) {
+        float blo[3], bhi[3];
+        for (int k = 0; k < 3; k++) {
+            blo[k] = bounds.min.xyz[k];
+            bhi[k] = bounds.max.xyz[k];
+        }
+#pragma omp for schedule(static) nowait reduction(+ : numWild)
+        for (int i = 0; i < s->numtris; i++) {
+            const double slack = triangleSlack(projection, s->tris[i]);
+            wild[i] = isWild(s->tris[i], slack, projection);
+            if (wild[i]) {
+                numWild++;
+                triRects[i] = NO_PIXELS;
+                continue;
+            }
             float lo[3], hi[3];
             for (int k = 0; k < 3; k++) {
-                lo[k] = e.sphereLo[k][i];
-                hi[k] = e.sphereHi[k][i];
+                lo[k] = e.triLo[k][i] = below(e.triLo[k][i] - slack);
+                hi[k] = e.triHi[k][i] = above(e.triHi[k][i] + slack);
+                blo[k] = lo[k] < blo[k] ? lo[k] : blo[k];
+                bhi[k] = hi[k] > bhi[k] ? hi[k] : bhi[k];
+            }
+            triRects[i] = pixelsSeeingTriangle(projection, s->tris[i], slack, lo, hi);
+        }
+#pragma omp for schedule(static) nowait
+        for (int i = 0; i < s->numspheres; i++) {
+            const PackedSphere& S = s->spheres[i];
+            const double reach = sphereReach(projection, S);
+            float lo[3], hi[3];
+            for (int k = 0; k < 3; k++) {
+                lo[k] = e.sphereLo[k][i] = below(S.centre[k] - reach);
+                hi[k] = e.sphereHi[k][i] = above(S.centre[k] + reach);
+                blo[k] = lo[k] < blo[k] ? lo[k] : blo[k];
+                bhi[k] = hi[k] > bhi[k] ? hi[k] : bhi[k];
             }
             sphereRects[i] = pixelsSeeingBox(projection, viewBox(projection, lo, hi), lo, hi);
         }
+#pragma omp critical
+        for (int k = 0; k < 3; k++) {
+            bounds.min.xyz[k] = blo[k] < bounds.min.xyz[k] ? blo[k] : bounds.min.xyz[k];
+            bounds.max.xyz[k] = bhi[k] > bounds.max.xyz[k] ? bhi[k] : bounds.max.xyz[k];
+        }
     }
+    const CameraLeaf everywhere = gatherWild(s, wild, numWild, everyPixel(projection), &shared);
     // Each tile of the image gets the primitives whose rectangle reaches it.
     const int side = tile < 4 ? 4 : tile / 4 * 4; // pixels
     const int tilesAcross = (view->width + side - 1) / side, tilesDown = (view->height + side - 1) / side;
@@ -601,7 +784,7 @@ void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* pac
             const int* spheres = sphereTiles.items + sphereTiles.start[t];
             const int numtris = triTiles.start[t + 1] - triTiles.start[t];
             const int numspheres = sphereTiles.start[t + 1] - sphereTiles.start[t];
-            if (numtris + numspheres == 0) {
+            if (numtris + numspheres + everywhere.numtris == 0) {
                 for (int row = 0; row < th; row++)
                     for (int c = 0; c < tw; c++)
                         packets[(size_t)(r0 + row) * across + c0 + c] = miss;
@@ -631,6 +814,11 @@ void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* pac
                     rays.masks[k] = 0xffff;
                     T.farthest[k] = INFINITY;
                 }
+            if (everywhere.numtris > 0) {
+                T.leaves++;
+                T.k->leaf(T.packets, T.farthest, T.stride, rays.entries, rays.masks, rays.count, T.eye,
+                          &everywhere, T.x0, T.y0, takeArray<int>(T.arena, (size_t)tw * th));
+            }
             RayList inside = raysMeeting(T, rays, bounds, boundsView);
             recurse(T, bounds, boundsView, inside, all, 0, 0);
             for (int row = 0, k = 0; row < th; row++)
