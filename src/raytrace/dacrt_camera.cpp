@@ -548,7 +548,11 @@ void recurse(Tracer& T, AABB box, const BoxView& view, const RayList& rays, cons
     const int axis = cut.axis;
     Mark m = mark(T.arena);
     PrimList half[2];
-    bool spread = splitPrimitives(prims, T.p.e, cut, T.bk, T.arena, half);
+    // Every point where a primitive's test can put a hit lies within its
+    // extents, so the cut needs no tolerance of its own: a few float steps
+    // cover the halves' shared face, which the cut works out twice.
+    const float tolerance = 0x1p-21f * (std::fabs(cut.at) + (box.max.xyz[axis] - box.min.xyz[axis]));
+    bool spread = splitPrimitives(prims, T.p.e, cut, tolerance, T.bk, T.arena, half);
 
     // The half holding the eye first: rays that hit something there are
     // left out of the other half.
