@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 CameraView gambitView(vec3 eye, vec3 forward, int width, int height)
 {
@@ -67,13 +68,12 @@ void shadeGambit(const GambitScene* g, const CameraView* view, const GambitFrame
             kernels->generate(&view->cam, view->right, width, 0, width, yf, &rays);
             const CameraPacket* row = f->packets + (size_t)(y / 4) * rowPackets;
             int lane0 = (y % 4) * 4;
-            for (int x = 0; x < width; x++) {
-                const CameraPacket& p = row[x / 4];
-                int lane = lane0 + x % 4;
-                rays.t[x] = p.t[lane];
-                rays.u[x] = p.u[lane];
-                rays.v[x] = p.v[lane];
-                rays.hit[x] = p.hit[lane];
+            for (int k = 0; k < rowPackets; k++) {
+                const CameraPacket& p = row[k];
+                memcpy(rays.t + 4 * k, p.t + lane0, 4 * sizeof(float));
+                memcpy(rays.u + 4 * k, p.u + lane0, 4 * sizeof(float));
+                memcpy(rays.v + 4 * k, p.v + lane0, 4 * sizeof(float));
+                memcpy(rays.hit + 4 * k, p.hit + lane0, 4 * sizeof(int));
             }
             kernels->shade(&rays, width, g->shades, 1, fb + (size_t)y * width * 3);
         }
