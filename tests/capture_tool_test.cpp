@@ -491,4 +491,27 @@ TEST(CaptureTool, VideoHoldsTheFramesUprightAndTheSound)
     EXPECT_NE(run.err.find("glimmerfall-capture: ffmpeg "), std::string::npos) << run.err;
 }
 
+// ffmpeg exits 0 when only its trailer (the index) did not fit; the
+// capture must still see that the video does not play. The video of two
+// seconds takes about 64 kB.
+TEST(CaptureTool, VideoCutShortByAFullDiskFailsAndIsRemoved)
+{
+    NEED_DISPLAY();
+    if (system("command -v ffmpeg >/dev/null") != 0)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    SmallDisk disk;
+    std::string why;
+    if (!mountSmallDisk("video-full-disk", "32k", &disk, &why))
+        GTEST_SKIP() << why;
+    std::string out = captureScratch("video-full-disk-frames");
+    std::string video = disk.path + "/v.mp4";
+    ToolRun run = runCapture({"--out", out, "--fps", "10", "--to", "2", "--video", video});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("glimmerfall-capture: cannot write " + video + ": "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("removed it"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(video));
+    // The frames and the sound went to a disk with room and are whole.
+    EXPECT_NE(run.err.find("wrote 21 frames and 2.100 s of audio"), std::string::npos) << run.err;
+}
+
 } // namespace

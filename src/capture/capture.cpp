@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/mp4check.h"
 #include "capture/options.h"
 #include "capture/plan.h"
 #include "capture/pngfile.h"
@@ -54,9 +55,13 @@ struct Capture {
     WavFile wav;
     VideoPipe video;
     bool hasVideo;
+    bool videoExisted; // the video's path before ffmpeg started, as found
+    struct stat videoBefore;
 
+    // Each file that could not be written, one message each; any stops the
+    // capture.
     bool failed;
-    std::string failure;
+    std::vector<std::string> failures;
 
     bool terminal; // standard error shows a progress bar
     std::chrono::steady_clock::time_point began;
@@ -70,10 +75,11 @@ static double secondsSince(std::chrono::steady_clock::time_point t)
 
 static void fail(Capture* c, const std::string& why)
 {
-    if (!c->failed) {
-        c->failed = true;
-        c->failure = why;
-    }
+    c->failed = true;
+    for (const std::string& known : c->failures)
+        if (known == why)
+            return;
+    c->failures.push_back(why);
 }
 
 static int keepSamples(void* ctx, const int16_t* interleaved, size_t frames)
@@ -216,6 +222,27 @@ static int makeFolder(const std::string& path, std::string* why)
     return 1;
 }
 
+// ffmpeg may exit 0 although its trailer hit a full disk, so the file is
+// checked as well. A video that does not play is removed rather than left
+// looking like a result, but only when ffmpeg wrote it: a file ffmpeg never
+// got to keeps its old contents and stays.
+static void finishVideo(Capture* c)
+{
+    const char* path = c->options->video.c_str();
+    std::string why;
+    if (!videoFinish(&c->video, &why))
+        fail(c, why);
+    if (mp4IsWhole(path, &why))
+        return;
+    struct stat now;
+    const struct stat& then = c->videoBefore;
+    bool untouched = c->videoExisted && lstat(path, &now) == 0 && now.st_ino == then.st_ino &&
+                     now.st_dev == then.st_dev && now.st_size == then.st_size &&
+                     now.st_mtim.tv_sec == then.st_mtim.tv_sec && now.st_mtim.tv_nsec == then.st_mtim.tv_nsec;
+    bool removed = !untouched && lstat(path, &now) == 0 && S_ISREG(now.st_mode) && unlink(path) == 0;
+    fail(c, std::string("cannot write ") + path + ": " + why + (removed ? "; removed it" : ""));
+}
+
 static void installInterruptHandlers(void)
 {
     struct sigaction action;
@@ -301,6 +328,7 @@ int captureMain(int argc, char** argv)
     c.pixels.resize(xscr * yscr * 3);
 
     if (!options.video.empty()) {
+        c.videoExisted = lstat(options.video.c_str(), &c.videoBefore) == 0;
         if (!videoStart(&c.video, options.video.c_str(), (int)xscr, (int)yscr, options.fps, &why)) {
             fprintf(stderr, "%s: %s\n", PROGRAM, why.c_str());
             wavClose(&c.wav);
@@ -323,11 +351,11 @@ int captureMain(int argc, char** argv)
     soundtrackFree(&sound);
     if (!wavClose(&c.wav))
         fail(&c, "cannot finish " + wavPath + ": " + strerror(errno));
-    if (c.hasVideo && !videoFinish(&c.video, &why))
-        fail(&c, why);
+    if (c.hasVideo)
+        finishVideo(&c);
 
-    if (c.failed)
-        fprintf(stderr, "%s: %s\n", PROGRAM, c.failure.c_str());
+    for (const std::string& failure : c.failures)
+        fprintf(stderr, "%s: %s\n", PROGRAM, failure.c_str());
     std::string summary =
         summaryLine(c.written, (double)c.wav.frames / SAMPLERATE, options.out, c.made, seconds);
     fprintf(stderr, "%s: %s%s\n", PROGRAM, interrupted ? "interrupted: " : "", summary.c_str());

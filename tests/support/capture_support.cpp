@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <libopenmpt/libopenmpt.h>
 #include <png.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -172,4 +174,22 @@ std::vector<std::string> filesIn(const std::string& folder)
             names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (!path.empty())
+        umount2(path.c_str(), MNT_DETACH);
+}
+
+bool mountSmallDisk(const std::string& name, const char* size, SmallDisk* disk, std::string* why)
+{
+    std::string path = captureScratch(name);
+    std::string options = std::string("size=") + size;
+    if (mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+        *why = "cannot mount a tmpfs on " + path + ": " + strerror(errno);
+        return false;
+    }
+    disk->path = path;
+    return true;
 }

@@ -55,3 +55,15 @@ std::vector<int16_t> renderUndithered(const std::string& path);
 
 // Every regular file in folder, sorted by name.
 std::vector<std::string> filesIn(const std::string& folder);
+
+// A tmpfs of a few kilobytes mounted on a fresh folder, to fill a disk with
+// exactly what a writer does at its end. Unmounted by the destructor.
+struct SmallDisk {
+    std::string path; // empty when nothing is mounted
+    ~SmallDisk();
+};
+
+// Mounts size (e.g. "32k") on disk->path. Returns false with the reason in
+// *why where mounting is not allowed (not root, a container without the
+// right), so the caller can skip.
+bool mountSmallDisk(const std::string& name, const char* size, SmallDisk* disk, std::string* why);
