@@ -389,6 +389,66 @@ TEST(CaptureTool, FailedFrameWriteIsNotClaimed)
     EXPECT_EQ(wav.interleaved.size(), (size_t)4800 * 2);
 }
 
+// Frames and sound share a disk that fills up part way: whichever file
+// fails first, every file that could not be written is named, audio.wav is
+// the module's sound with a header that matches it (or is gone), and the
+// summary counts only what is on disk.
+TEST(CaptureTool, FullDiskNamesEveryFailedFileAndTheSummaryMatchesTheDisk)
+{
+    NEED_DISPLAY();
+    std::vector<int16_t> module = renderUndithered(songPath());
+    ASSERT_FALSE(module.empty());
+    struct DiskCase {
+        const char* size;
+        bool framesFail; // a frame does not fit before the sound runs out
+    };
+    // At 10 frames/s a frame of the intro's first seconds takes 1-30 kB
+    // and its sound 19.2 kB.
+    const DiskCase cases[] = {{"100k", true}, {"150k", true}, {"600k", false}};
+    for (const DiskCase& c : cases) {
+        SmallDisk disk;
+        std::string why;
+        if (!mountSmallDisk("full-disk-both", c.size, &disk, &why))
+            GTEST_SKIP() << why;
+        std::string out = disk.path + "/o";
+        ToolRun run = runCapture({"--out", out, "--fps", "10", "--to", "3"});
+        EXPECT_EQ(run.status, 1) << c.size << ": " << run.err;
+
+        int64_t pngs = 0;
+        for (const std::string& name : filesIn(out)) {
+            if (name == "audio.wav")
+                continue;
+            EXPECT_EQ(out + "/" + name, frameFile(out, pngs)) << c.size;
+            EXPECT_EQ(readPng(out + "/" + name).width, 1920) << c.size << ": " << name << " is not whole";
+            pngs++;
+        }
+        if (c.framesFail) {
+            EXPECT_NE(run.err.find("cannot write " + frameFile(out, pngs) + ": No space left on device"),
+                      std::string::npos)
+                << c.size << ": " << run.err;
+        }
+        std::string audioLine = "cannot write " + out + "/audio.wav: No space left on device";
+        std::string summary;
+        if (fs::exists(out + "/audio.wav")) {
+            Wav wav = readWav(out + "/audio.wav");
+            ASSERT_TRUE(wav.ok) << c.size << ": the header does not describe the data";
+            ASSERT_LE(wav.interleaved.size(), module.size());
+            EXPECT_TRUE(std::equal(wav.interleaved.begin(), wav.interleaved.end(), module.begin())) << c.size;
+            char seconds[32];
+            snprintf(seconds, sizeof seconds, "%.3f", (double)wav.interleaved.size() / 2 / 48000);
+            summary = "wrote " + std::to_string(pngs) + " frames and " + seconds + " s of audio";
+            // Sound short of the frames written means audio.wav failed too.
+            if (wav.interleaved.size() < (size_t)pngs * 4800 * 2) {
+                EXPECT_NE(run.err.find(audioLine), std::string::npos) << c.size << ": " << run.err;
+            }
+        } else {
+            EXPECT_NE(run.err.find(audioLine + "; removed it"), std::string::npos) << c.size << ": " << run.err;
+            summary = "wrote " + std::to_string(pngs) + " frames and no audio";
+        }
+        EXPECT_NE(run.err.find(summary), std::string::npos) << c.size << ": " << run.err;
+    }
+}
+
 TEST(CaptureTool, CtrlCStopsAfterTheFrameInHandWithWholeFiles)
 {
     NEED_DISPLAY();

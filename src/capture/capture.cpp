@@ -85,8 +85,9 @@ static void fail(Capture* c, const std::string& why)
 static int keepSamples(void* ctx, const int16_t* interleaved, size_t frames)
 {
     Capture* c = (Capture*)ctx;
+    // Reported once the file is closed, together with what is left of it.
     if (!wavWrite(&c->wav, interleaved, frames)) {
-        fail(c, "cannot write " + c->folder + "audio.wav: " + strerror(c->wav.error));
+        c->failed = true;
         return 0;
     }
     // Without the encoder the capture stops, but the WAV still gets the
@@ -243,6 +244,13 @@ static void finishVideo(Capture* c)
     fail(c, std::string("cannot write ") + path + ": " + why + (removed ? "; removed it" : ""));
 }
 
+// A start-up that fails before any frame leaves no empty soundtrack behind.
+static void dropWav(WavFile* wav)
+{
+    wavClose(wav);
+    unlink(wav->path.c_str());
+}
+
 static void installInterruptHandlers(void)
 {
     struct sigaction action;
@@ -291,7 +299,8 @@ int captureMain(int argc, char** argv)
     }
     std::string wavPath = c.folder + "audio.wav";
     if (!wavOpen(&c.wav, wavPath.c_str(), SAMPLERATE)) {
-        fprintf(stderr, "%s: cannot write %s: %s\n", PROGRAM, wavPath.c_str(), strerror(errno));
+        fprintf(stderr, "%s: cannot write %s: %s\n", PROGRAM, wavPath.c_str(),
+                errno == ESPIPE ? "not a regular file" : strerror(errno));
         return 1;
     }
 
@@ -317,7 +326,7 @@ int captureMain(int argc, char** argv)
         startDemo(1, glutArgv, options.effects.data(), (int)options.effects.size(), WINDOW_HIDDEN, &io, &queue, &fb, &time);
     if (failure) {
         fprintf(stderr, "%s: %s\n", PROGRAM, failure);
-        wavClose(&c.wav);
+        dropWav(&c.wav);
         soundtrackFree(&sound);
         return 1;
     }
@@ -331,7 +340,7 @@ int captureMain(int argc, char** argv)
         c.videoExisted = lstat(options.video.c_str(), &c.videoBefore) == 0;
         if (!videoStart(&c.video, options.video.c_str(), (int)xscr, (int)yscr, options.fps, &why)) {
             fprintf(stderr, "%s: %s\n", PROGRAM, why.c_str());
-            wavClose(&c.wav);
+            dropWav(&c.wav);
             soundtrackFree(&sound);
             return 1;
         }
@@ -349,15 +358,18 @@ int captureMain(int argc, char** argv)
     if (c.lastWritten >= 0)
         soundtrackFinish(&sound, frameSample(c.lastWritten + 1, options.fps));
     soundtrackFree(&sound);
-    if (!wavClose(&c.wav))
-        fail(&c, "cannot finish " + wavPath + ": " + strerror(errno));
+    WavEnd wavEnd = wavClose(&c.wav);
+    if (wavEnd != WAV_WHOLE)
+        fail(&c, "cannot write " + wavPath + ": " + strerror(c.wav.error) +
+                     (wavEnd == WAV_REMOVED ? "; removed it" : ""));
     if (c.hasVideo)
         finishVideo(&c);
 
     for (const std::string& failure : c.failures)
         fprintf(stderr, "%s: %s\n", PROGRAM, failure.c_str());
     std::string summary =
-        summaryLine(c.written, (double)c.wav.frames / SAMPLERATE, options.out, c.made, seconds);
+        summaryLine(c.written, wavEnd == WAV_REMOVED ? -1 : (double)c.wav.frames / SAMPLERATE, options.out, c.made,
+                    seconds);
     fprintf(stderr, "%s: %s%s\n", PROGRAM, interrupted ? "interrupted: " : "", summary.c_str());
     if (c.failed)
         return 1;
