@@ -30,9 +30,10 @@ TEST(CaptureOptions, DefaultsAndEveryOption)
     EXPECT_FALSE(o.hasTo);
     EXPECT_TRUE(o.at.empty());
     EXPECT_TRUE(o.video.empty());
+    EXPECT_FALSE(o.overwrite);
 
     ASSERT_EQ(parse({"--out=a/b", "--effects", "inthespotlight,plasma,inthespotlight", "--fps=25", "--from", "1.5",
-                     "--to", "20.", "--video", "x.mp4"},
+                     "--to", "20.", "--video", "x.mp4", "--overwrite"},
                     &o, &error),
               0)
         << error;
@@ -44,6 +45,7 @@ TEST(CaptureOptions, DefaultsAndEveryOption)
     EXPECT_TRUE(o.hasTo);
     EXPECT_EQ(o.to, 20.0);
     EXPECT_EQ(o.video, "x.mp4");
+    EXPECT_TRUE(o.overwrite);
 
     ASSERT_EQ(parse({"--at", "19.9", "--out", "d", "--at", "0", "--at", ".5"}, &o, &error), 0) << error;
     EXPECT_EQ(o.at, (std::vector<double>{19.9, 0, 0.5}));

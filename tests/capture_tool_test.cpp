@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -369,6 +370,49 @@ TEST(CaptureTool, BadInputAndUnwritableOutputFailBeforeAnyFrame)
     ToolSetup noFfmpeg;
     noFfmpeg.path = "/nonexistent";
     EXPECT_EQ(lineCount(runCapture({"--out", scratch + "/out", "--video", "v.mp4"}, noFfmpeg).err), 1);
+}
+
+// An earlier capture's frames would sit beside the new ones as if they were
+// one capture: the folder is refused, or with --overwrite those files (and
+// only those) are removed first.
+TEST(CaptureTool, FolderWithAnEarlierCaptureIsRefusedUnlessOverwritten)
+{
+    NEED_DISPLAY();
+    std::string out = captureScratch("earlier");
+    std::string elsewhere = captureScratch("earlier-elsewhere");
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    for (const char* name : {"frame-000000.png", "frame-000007.png", "frame-1234567.png", "audio.wav"})
+        writeFile(out + "/" + name, old);
+    // Not the tool's: other names, a link and a folder under its names.
+    for (const char* name : {"notes.txt", "frame-7.png", "frame-00000a.png", "audio.wav.bak"})
+        writeFile(out + "/" + name, old);
+    writeFile(elsewhere + "/kept.png", old);
+    fs::create_symlink(elsewhere + "/kept.png", out + "/frame-000008.png");
+    fs::create_directory(out + "/frame-000009.png");
+    const std::vector<std::string> notTheTools = {"audio.wav.bak", "frame-00000a.png", "frame-7.png", "notes.txt"};
+
+    ToolRun run = runCapture({"--out", out, "--fps", "10", "--to", "0.1"});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(out + " holds an earlier capture (3 frames and audio.wav); --overwrite"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(lineCount(run.err), 1) << run.err;
+    EXPECT_EQ(readFile(out + "/frame-000007.png"), old) << "a refused folder was changed";
+    EXPECT_EQ(readFile(out + "/audio.wav"), old) << "a refused folder was changed";
+
+    run = runCapture({"--out", out, "--fps", "10", "--to", "0.1", "--overwrite"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> expected = {"audio.wav", "frame-000000.png", "frame-000001.png", "frame-000008.png"};
+    expected.insert(expected.begin() + 1, notTheTools.begin(), notTheTools.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(filesIn(out), expected);
+    EXPECT_EQ(readPng(frameFile(out, 1)).width, 1920);
+    EXPECT_TRUE(readWav(out + "/audio.wav").ok);
+    for (const std::string& name : notTheTools)
+        EXPECT_EQ(readFile(out + "/" + name), old) << name;
+    EXPECT_TRUE(fs::is_symlink(out + "/frame-000008.png"));
+    EXPECT_EQ(readFile(elsewhere + "/kept.png"), old);
+    EXPECT_TRUE(fs::is_directory(out + "/frame-000009.png"));
 }
 
 // A frame that cannot be written stops the capture: only whole frames are

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/earlier.h"
 #include "capture/mp4check.h"
 #include "capture/options.h"
 #include "capture/plan.h"
@@ -293,7 +294,14 @@ int captureMain(int argc, char** argv)
     c.folder = options.out + (options.out.back() == '/' ? "" : "/");
     c.frame = -1;
     c.lastWritten = -1;
-    if (!makeFolder(options.out, &why)) {
+    // New frames beside old ones would look like one capture.
+    std::vector<std::string> earlier = earlierOutput(options.out);
+    if (!earlier.empty() && !options.overwrite) {
+        fprintf(stderr, "%s: %s holds an earlier capture (%s); --overwrite removes those files first\n", PROGRAM,
+                options.out.c_str(), describeEarlierOutput(earlier).c_str());
+        return 2;
+    }
+    if (!makeFolder(options.out, &why) || !removeEarlierOutput(options.out, earlier, &why)) {
         fprintf(stderr, "%s: %s\n", PROGRAM, why.c_str());
         return 1;
     }

@@ -118,7 +118,9 @@ std::string captureUsage(void)
            "  --from S, --to S  write only the frames whose time lies in [S, S] (seconds)\n"
            "  --at S            write only the first frame at or after S; repeatable; the\n"
            "                    file names then carry the frame number\n"
-           "  --video FILE.mp4  also encode the frames and the audio with ffmpeg\n";
+           "  --video FILE.mp4  also encode the frames and the audio with ffmpeg\n"
+           "  --overwrite       remove the frames and audio.wav of an earlier capture from DIR\n"
+           "                    first (without it such a folder is refused); other files stay\n";
 }
 
 int parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* options, std::string* error)
@@ -130,6 +132,10 @@ int parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* optio
         if (arg == "--help" || arg == "-h") {
             options->help = true;
             return 0;
+        }
+        if (arg == "--overwrite") {
+            options->overwrite = true;
+            continue;
         }
         // Both --name value and --name=value.
         std::string name = arg;
