@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -322,6 +323,23 @@ TEST(CaptureTool, MissingSongGivesSilenceAndAWarningButThePictures)
     ASSERT_TRUE(wav.ok);
     EXPECT_EQ(wav.interleaved.size(), (size_t)11 * 4800 * 2);
     EXPECT_EQ(std::count(wav.interleaved.begin(), wav.interleaved.end(), 0), (long)wav.interleaved.size());
+}
+
+// Opening a FIFO for reading waits for a writer; the tool must not.
+TEST(CaptureTool, FifoForASongGivesSilenceAndAWarning)
+{
+    NEED_DISPLAY();
+    ToolSetup setup;
+    setup.cwd = captureScratch("fifo-song-cwd");
+    setup.timeout = 120;
+    ASSERT_EQ(mkfifo((setup.cwd + "/song.mptm").c_str(), 0600), 0);
+    std::string out = captureScratch("fifo-song");
+    ToolRun run = runCapture({"--out", out, "--fps", "10", "--to", "0.2"}, setup);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("warning: no song.mptm that can be played"), std::string::npos) << run.err;
+    Wav wav = readWav(out + "/audio.wav");
+    ASSERT_TRUE(wav.ok);
+    EXPECT_EQ(wav.interleaved.size(), (size_t)3 * 4800 * 2);
 }
 
 // ---------------------------------------------------------------------------

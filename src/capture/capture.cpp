@@ -267,6 +267,9 @@ static void installInterruptHandlers(void)
 
 int captureMain(int argc, char** argv)
 {
+    // First, so that Ctrl-C is heard while anything below waits on a file,
+    // the display or the encoder.
+    installInterruptHandlers();
     CaptureOptions options;
     std::string why;
     int status = parseCaptureOptions(argc - 1, argv + 1, &options, &why);
@@ -320,7 +323,6 @@ int captureMain(int argc, char** argv)
     soundtrackInit(&sound, mod, frameSample(plan.first, options.fps), SampleSink{&c, keepSamples});
     c.sound = &sound;
 
-    installInterruptHandlers();
     FrameLoopIO io = captureIOCalls;
     io.ctx = &c;
     vector queue;

@@ -3,6 +3,10 @@
 #include <libopenmpt/libopenmpt_stream_callbacks_file.h>
 #include <portaudio.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <mutex>
 
@@ -60,9 +64,21 @@ static void portAudioClose(void* ctx)
 // ---------------------------------------------------------------------------
 openmpt_module* openSong(const char* path)
 {
-    FILE* file = fopen(path, "rb");
-    if (!file)
+    // Opened without waiting, so a FIFO of that name cannot hold the player
+    // (or the capture) before it has started; only a regular file is a song.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, "rb");
+    if (!file) {
+        close(fd);
+        return nullptr;
+    }
     openmpt_module* mod = openmpt_module_create2(openmpt_stream_get_file_callbacks(), file, nullptr, nullptr,
                                                  nullptr, nullptr, nullptr, nullptr, nullptr);
     // The module keeps everything it needs.

@@ -1,6 +1,7 @@
 #include "support/capture_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <libopenmpt/libopenmpt.h>
 #include <png.h>
 #include <sys/mount.h>
@@ -77,7 +78,16 @@ ToolRun runCapture(const std::vector<std::string>& args, const ToolSetup& setup)
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    for (int waited = 0;; waited++) {
+        if (waitpid(pid, &status, setup.timeout ? WNOHANG : 0) != 0)
+            break;
+        if (waited >= setup.timeout * 10) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        usleep(100000);
+    }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 
     lseek(errFd, 0, SEEK_SET);

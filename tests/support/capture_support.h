@@ -14,6 +14,7 @@ struct ToolRun {
 struct ToolSetup {
     std::string cwd;  // working directory; empty: a fresh one holding song.mptm
     std::string path; // PATH for the tool; empty: inherited
+    int timeout = 0;  // seconds before the tool is killed (status 137); 0: none
 };
 
 // Runs glimmerfall-capture with args and waits for it.
