@@ -177,6 +177,33 @@ TEST(CaptureTool, SpotlightBlackoutFrameIsBlack)
     EXPECT_NE(run.err.find("made 200 frames"), std::string::npos) << run.err;
 }
 
+// The chess view's frame-rate line counts frames per second of the
+// capture's clock, not of the machine: at 200 frames/s a three-digit figure
+// no software-rendered window reaches, at 2 frames/s a single digit. Its
+// line starts at column 19, 8 pixels a character, baseline 97 rows up.
+TEST(CaptureTool, ChessFrameRateFigureIsTheCapturesRate)
+{
+    NEED_DISPLAY();
+    struct RateCase {
+        int fps;
+        const char* at;
+        int characters; // "FPS: 199" or "FPS: 200"; "FPS: 2"
+    };
+    const RateCase cases[] = {{200, "1.1", 8}, {2, "2", 6}};
+    for (const RateCase& c : cases) {
+        std::string out = captureScratch("chess-rate");
+        ToolRun run = runCapture({"--out", out, "--effects", "chessgame", "--fps", std::to_string(c.fps), "--at", c.at});
+        ASSERT_EQ(run.status, 0) << run.err;
+        Rgb image = readPng(frameFile(out, (int64_t)(atof(c.at) * c.fps + 0.5)));
+        ASSERT_EQ(image.width, 1920) << c.fps;
+        Span rows, cols;
+        inkBox(image, 0, 1080 - 111, 1920, 1080 - 93, 128, &rows, &cols);
+        ASSERT_GE(cols.hi, 0) << c.fps << ": no frame-rate line";
+        EXPECT_GT(cols.hi, 19 + 8 * (c.characters - 1)) << c.fps << " frames/s";
+        EXPECT_LT(cols.hi, 19 + 8 * c.characters) << c.fps << " frames/s";
+    }
+}
+
 // A cue raises fall in the frame right after the chunk it sits in has ended;
 // the fade step then halves cmul frame by frame, and the title's grey level
 // (cmul * 255, truncated) follows it.

@@ -23,6 +23,7 @@
 #include "capture/soundtrack.h"
 #include "capture/video.h"
 #include "capture/wav.h"
+#include "effects/chess.h"
 #include "frameloop.h"
 #include "main2.h"
 #include "music/player.h"
@@ -36,6 +37,15 @@ static volatile sig_atomic_t interrupted = 0;
 static void onInterrupt(int)
 {
     interrupted = 1;
+}
+
+// The clock reading of the frame in hand, for effects that read a clock of
+// their own (the chess view's frame rate). Main thread only.
+static float frameSeconds = 0;
+
+static double frameClock(void)
+{
+    return frameSeconds;
 }
 
 // ---------------------------------------------------------------------------
@@ -124,6 +134,7 @@ static int captureShouldClose(void* ctx)
     if (interrupted || c->failed || c->frame + 1 > c->plan->last)
         return 1;
     c->frame++;
+    frameSeconds = frameTime(c->frame, c->options->fps);
     if (!soundtrackBefore(c->sound, c->frame, c->options->fps))
         return 1;
     return 0;
@@ -323,6 +334,7 @@ int captureMain(int argc, char** argv)
     soundtrackInit(&sound, mod, frameSample(plan.first, options.fps), SampleSink{&c, keepSamples});
     c.sound = &sound;
 
+    chessclock = frameClock;
     FrameLoopIO io = captureIOCalls;
     io.ctx = &c;
     vector queue;

@@ -21,6 +21,7 @@ float vertical = 0;
 int frame = 0;
 int fps = 0;
 float fpstime = -1;
+double (*chessclock)(void) = glfwGetTime;
 
 void initChessCamera(void)
 {
@@ -164,7 +165,7 @@ void chessf(float time, uint8_t* fb)
     drawBlackout(time);
 
     drawVectorLines(view.right);
-    countFrame((float)glfwGetTime(), &frame, &fps, &fpstime);
+    countFrame((float)chessclock(), &frame, &fps, &fpstime);
     drawFpsLine(fps);
 
     glMatrixMode(GL_PROJECTION);

@@ -18,7 +18,11 @@
 //  vertical    pitch in radians, within -1.5 to 1.5
 //  frame       calls since the last frame-rate figure
 //  fps         the figure on screen
-//  fpstime     the GLFW time of that figure; negative until the first call
+//  fpstime     the clock time of that figure; negative until the first call
+//  chessclock  the clock the frame-rate figure reads, in seconds: GLFW's in
+//              the demo; an offline renderer sets its own fixed-step clock
+//              before the first frame, so its pictures do not depend on how
+//              fast the machine is
 // ---------------------------------------------------------------------------
 extern SceneAOS chess;
 extern Camera camera;
@@ -27,6 +31,7 @@ extern float vertical;
 extern int frame;
 extern int fps;
 extern float fpstime;
+extern double (*chessclock)(void);
 
 // Start-up: put the camera at its start position (0.4, 1, 0).
 void initChessCamera(void);
