@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "main2.h"
+#include "music/quiet_audio.h"
 
 std::map<int, std::map<int, int>>& effectsforpattern = *new std::map<int, std::map<int, int>>;
 
@@ -24,9 +25,8 @@ static const int16_t* const buffers[2] = {left, right};
 // The blocking PortAudio sink. Every failure leaves PortAudio terminated, so
 // a machine without sound just ends the player.
 // ---------------------------------------------------------------------------
-static int portAudioOpen(void* ctx)
+static int openDefaultStream(PaStream** stream)
 {
-    PaStream** stream = (PaStream**)ctx;
     if (Pa_Initialize() != paNoError)
         return 0;
     if (Pa_OpenDefaultStream(stream, 0, 2, paInt16 | paNonInterleaved, SAMPLERATE, 0, nullptr, nullptr) !=
@@ -40,6 +40,16 @@ static int portAudioOpen(void* ctx)
         return 0;
     }
     return 1;
+}
+
+static int portAudioOpen(void* ctx)
+{
+    quietAudioLibraries();
+    int opened = openDefaultStream((PaStream**)ctx);
+    restoreAudioLibraries();
+    if (!opened)
+        fprintf(stderr, "glimmerfall: no sound output device could be opened; playing without sound\n");
+    return opened;
 }
 
 static int portAudioWrite(void* ctx, const int16_t* const* channels, size_t count)
