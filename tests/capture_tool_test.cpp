@@ -386,6 +386,7 @@ TEST(CaptureTool, BadInputAndUnwritableOutputFailBeforeAnyFrame)
     NEED_DISPLAY();
     std::string scratch = captureScratch("errors");
     writeFile(scratch + "/a-file", {1});
+    ASSERT_EQ(mkfifo((scratch + "/fifo.mp4").c_str(), 0600), 0);
     const ErrorCase cases[] = {
         {"unknown effect", {"--effects", "starter,nosuch"}, "", 2, "no effect is named 'nosuch'", ""},
         {"malformed fps", {"--fps", "6o"}, "", 2, "not a whole number", ""},
@@ -393,6 +394,7 @@ TEST(CaptureTool, BadInputAndUnwritableOutputFailBeforeAnyFrame)
         {"--from after --to", {"--from", "5", "--to", "2"}, "", 2, "lies after", ""},
         {"--at past the queue", {"--at", "42"}, "", 2, "no frame lies at or after", ""},
         {"no ffmpeg", {"--video", scratch + "/v.mp4"}, "", 2, "needs ffmpeg", "/nonexistent"},
+        {"video into a FIFO", {"--video", scratch + "/fifo.mp4"}, "", 2, "fifo.mp4 is not a regular file", ""},
         {"folder under a file", {"--fps", "10"}, scratch + "/a-file/frames", 1, "cannot create", ""},
         {"a file in the folder's place", {"--fps", "10"}, scratch + "/a-file", 1, "Not a directory", ""},
         {"folder not writable", {"--fps", "10"}, "/proc", 1, "cannot write /proc/audio.wav", ""},

@@ -296,6 +296,12 @@ int captureMain(int argc, char** argv)
         fprintf(stderr, "%s: --video needs ffmpeg, which is not installed (apt-get install ffmpeg)\n", PROGRAM);
         return 2;
     }
+    // ffmpeg would wait for ever on a FIFO's reader, and the capture with it.
+    struct stat videoTarget;
+    if (!options.video.empty() && stat(options.video.c_str(), &videoTarget) == 0 && !S_ISREG(videoTarget.st_mode)) {
+        fprintf(stderr, "%s: --video %s is not a regular file\n", PROGRAM, options.video.c_str());
+        return 2;
+    }
     CapturePlan plan;
     if (!planCapture(options, timelineFrames(options.effects, options.fps), &plan, &why)) {
         fprintf(stderr, "%s: %s\n", PROGRAM, why.c_str());
