@@ -231,4 +231,12 @@ TEST(CaptureProgress, BarRateAndTimeLeft)
     EXPECT_NE(progressLine(0, 10, 0).find("--:-- left"), std::string::npos);
 }
 
+// The closing line says only what is on disk: no audio once audio.wav is gone.
+TEST(CaptureProgress, SummarySaysWhatWasWritten)
+{
+    EXPECT_EQ(summaryLine(1, 0.1, "out", 2, 4.0),
+              "wrote 1 frame and 0.100 s of audio to out; made 2 frames in 4.0 s (0.50 frames/s)");
+    EXPECT_EQ(summaryLine(3, -1, "out", 3, 0), "wrote 3 frames and no audio to out; made 3 frames in 0.0 s (0.00 frames/s)");
+}
+
 } // namespace
