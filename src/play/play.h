@@ -1,0 +1,18 @@
+// The live player: any effects of the library, in a list of the user's
+// choosing and as often as wanted, in a fullscreen or sized window, with the
+// demo's music, start-up, frame loop and effects.
+#pragma once
+
+struct GLFWwindow;
+
+// The command line, start-up and the frame loop. Returns 0 when the list has
+// run out or the window was closed, -1 on Escape, 1 when no window can be
+// made and 2 for bad arguments.
+int playMain(int argc, char** argv);
+
+// Makes the chess view steerable in `window`: the cursor is captured and
+// hidden, and movement arrives as relative motion, so the view's re-centring
+// of the cursor needs no pointer warp to land (none does without a window
+// manager or focus) and the view stays still while nothing moves. Starts
+// with the cursor at the window's centre.
+void steerWithPointer(GLFWwindow* window);
