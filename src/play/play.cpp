@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "effects/chess.h"
 #include "frameloop.h"
 #include "main2.h"
 #include "play/options.h"
@@ -16,14 +17,35 @@ struct Player {
     const PlayOptions* options;
     vector* queue;
     TitleCounter title;
+    int focusChanges;
 };
 
-void steerWithPointer(GLFWwindow* window)
+// Runs while GLFW handles the window's events, before it moves the cursor
+// for the change, so only a count is kept here.
+static void countFocusChange(GLFWwindow* window, int)
 {
+    int* changes = (int*)glfwGetWindowUserPointer(window);
+    if (changes)
+        ++*changes;
+}
+
+void steerWithPointer(GLFWwindow* window, int* focusChanges)
+{
+    glfwSetWindowUserPointer(window, focusChanges);
+    glfwSetWindowFocusCallback(window, countFocusChange);
     glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
     int w, h;
     glfwGetWindowSize(window, &w, &h);
     glfwSetCursorPos(window, w / 2, h / 2);
+    // Without focus the line above changes nothing.
+    restCursorHere(window);
+}
+
+void steadyAfterFocusChange(GLFWwindow* window, int* focusChanges)
+{
+    if (*focusChanges)
+        restCursorHere(window);
+    *focusChanges = 0;
 }
 
 // Runs first in every iteration of the frame loop, so a list that has run
@@ -33,6 +55,7 @@ static int playShouldClose(void* ctx)
     Player* p = (Player*)ctx;
     if (glfwWindowShouldClose(win))
         return 1;
+    steadyAfterFocusChange(win, &p->focusChanges);
     if (p->options->loop && vector_total(p->queue) == 0)
         for (Effect* effect : p->options->effects)
             vector_add(p->queue, effect);
@@ -73,7 +96,7 @@ int playMain(int argc, char** argv)
         mode = WINDOW_WINDOWED;
     }
     vector queue;
-    Player player = {&options, &queue, TitleCounter()};
+    Player player = {&options, &queue, TitleCounter(), 0};
     FrameLoopIO io = demoIO;
     io.ctx = &player;
     io.shouldClose = playShouldClose;
@@ -91,6 +114,6 @@ int playMain(int argc, char** argv)
         fprintf(stderr, "%s: %s\n", PROGRAM, failure);
         return 1;
     }
-    steerWithPointer(win);
+    steerWithPointer(win, &player.focusChanges);
     return runFrameLoop(&queue, fb, time, &io, stdout);
 }

@@ -13,6 +13,13 @@ int playMain(int argc, char** argv);
 // Makes the chess view steerable in `window`: the cursor is captured and
 // hidden, and movement arrives as relative motion, so the view's re-centring
 // of the cursor needs no pointer warp to land (none does without a window
-// manager or focus) and the view stays still while nothing moves. Starts
-// with the cursor at the window's centre.
-void steerWithPointer(GLFWwindow* window);
+// manager or focus) and the view stays still while nothing moves. The view
+// counts movement from wherever the cursor is now. *focusChanges counts the
+// window's changes of focus from here on (the window's user pointer points
+// at it).
+void steerWithPointer(GLFWwindow* window, int* focusChanges);
+
+// Once a frame, before the effect runs. When the window gains or loses the
+// focus GLFW releases or captures the cursor and moves it itself; the view
+// counts none of that as movement.
+void steadyAfterFocusChange(GLFWwindow* window, int* focusChanges);
