@@ -243,15 +243,17 @@ RedBox redBox(const ScreenPicture& p)
 TEST(PlayTool, WindowShowsTheWholeRayTracedImageScaled)
 {
     NEED_DISPLAY();
-    PlayerProcess player = startPlayer("window-scaled", {"--effects", "inthespotlight", "--window", "960x540"});
+    PlayerProcess player =
+        startPlayer("window-scaled", {"--effects", "inthespotlight", "--loop", "--window", "960x540"});
     unsigned long window = playerWindow(&player, 60);
     ASSERT_NE(window, 0u) << playerErr(player);
     ASSERT_TRUE(waitForFigure(window, "inthespotlight", 60));
 
-    // The ball bounces out of the picture at times: wait for it whole.
+    // The ball bounces out of the picture at times, for longer at low frame
+    // rates: wait for it whole.
     ScreenPicture picture;
     RedBox ball;
-    for (int tries = 0; tries < 100; tries++) {
+    for (int tries = 0; tries < 400; tries++) {
         picture = grabWindow(window);
         ASSERT_EQ(picture.width, 960);
         ASSERT_EQ(picture.height, 540);
