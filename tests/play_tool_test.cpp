@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "main2.h"
 #include "support/capture_support.h"
 #include "support/play_support.h"
 #include "support/x11_windows.h"
@@ -120,16 +119,13 @@ TEST(PlayTool, ListPrintsTheLibraryWithLengths)
 {
     PlayerProcess player = startPlayer("list", {"--list"});
     ASSERT_EQ(waitPlayer(&player, 30), 0);
-    std::string out = playerOut(player);
-    std::string want;
-    for (int i = 0; effectName(i); i++) {
-        char line[64];
-        snprintf(line, sizeof line, "%-16s %g s\n", effectName(i), findEffect(effectName(i))->length);
-        want += line;
-    }
-    EXPECT_EQ(out, want);
-    EXPECT_NE(out.find("chessgame        1000 s\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("starter          25.4 s\n"), std::string::npos) << out;
+    EXPECT_EQ(playerOut(player), "starter          25.4 s\n"
+                                 "greets           10 s\n"
+                                 "credits          6.5 s\n"
+                                 "starfield3d      5 s\n"
+                                 "inthespotlight   20 s\n"
+                                 "chessgame        1000 s\n"
+                                 "plasma           5 s\n");
 }
 
 TEST(PlayTool, HelpNamesEveryOption)
