@@ -1,7 +1,6 @@
 #include "play/options.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "effect_list.h"
 #include "main2.h"
