@@ -3,13 +3,17 @@
 // and the ray-traced image scaled to a smaller window.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "effects/chess.h"
+#include "libfont.h"
 #include "support/capture_support.h"
+#include "support/gl_window.h"
 #include "support/play_support.h"
 #include "support/x11_windows.h"
 
@@ -198,6 +202,93 @@ TEST(PlayTool, ClosingTheWindowEndsWithZero)
     askToClose(window);
     EXPECT_EQ(waitPlayer(&player, 30), 0) << playerErr(player);
     EXPECT_EQ(playerOut(player), "");
+}
+
+// ---------------------------------------------------------------------------
+// Steering the chess view through the X server
+// ---------------------------------------------------------------------------
+
+// The rows of the chess overlay's three vector lines (raster heights 1, 3 and
+// 7 of 100 in a 1080-row window, the 8 x 13 font reaching 11 rows above its
+// baseline), below the frame-rate line, and the columns they can reach.
+const int VECTOR_ROWS = 90;
+const int VECTOR_COLUMNS = 420;
+
+// The vector lines of a view of yaw h and pitch v as this process draws
+// them in its own 1920 x 1080 window: rows bottom first, RGB.
+std::vector<uint8_t> vectorLinesOf(float h, float v)
+{
+    startFrame();
+    overlayProjection();
+    ViewFrame view = viewFrame(h, sinf(v), cosf(v));
+    camera.lookat = view.lookat;
+    camera.up = view.up;
+    drawVectorLines(view.right);
+    Picture p = readBackBuffer();
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < VECTOR_ROWS; y++)
+        for (int x = 0; x < VECTOR_COLUMNS; x++)
+            rows.insert(rows.end(), p.at(x, y), p.at(x, y) + 3);
+    return rows;
+}
+
+// The same rows of another window as the screen shows them.
+std::vector<uint8_t> vectorLinesShown(unsigned long window)
+{
+    ScreenPicture p = grabWindow(window);
+    std::vector<uint8_t> rows;
+    if (p.width < VECTOR_COLUMNS || p.height < VECTOR_ROWS)
+        return rows;
+    for (int y = 0; y < VECTOR_ROWS; y++)
+        for (int x = 0; x < VECTOR_COLUMNS; x++)
+            rows.insert(rows.end(), p.at(x, p.height - 1 - y), p.at(x, p.height - 1 - y) + 3);
+    return rows;
+}
+
+// Waits up to `seconds` for the window to show the lines.
+bool showsLines(unsigned long window, const std::vector<uint8_t>& lines, double seconds)
+{
+    for (int i = 0; i < seconds * 10; i++) {
+        if (vectorLinesShown(window) == lines)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// The player's own window, focus and frame loop: still until the pointer
+// moves, then turned by 0.005 radians a unit of motion, and still again.
+TEST(PlayTool, ChessViewTurnsWithThePointerAndOnlyThen)
+{
+    NEED_DISPLAY();
+    if (!testWindow())
+        GTEST_SKIP() << "no OpenGL window for the reference lines";
+    float h = 0, v = 0, sv, cv;
+    std::vector<uint8_t> still = vectorLinesOf(h, v);
+    mouseLook(960 + 100, 540 - 40, 960, 540, &h, &v, &sv, &cv);
+    std::vector<uint8_t> turned = vectorLinesOf(h, v);
+    ASSERT_NE(still, turned);
+
+    PlayerProcess player = startPlayer("chess-steered", {"--effects", "chessgame", "--window", "1920x1080"});
+    unsigned long window = playerWindow(&player, 60);
+    ASSERT_NE(window, 0u) << playerErr(player);
+    ASSERT_TRUE(waitForFigure(window, "chessgame", 60));
+    // No window holds the focus, as on a display without a window manager.
+    focusWindow(0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(showsLines(window, still, 2)) << "the view moved before the pointer did";
+    focusWindow(window);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(showsLines(window, still, 2)) << "taking the focus moved the view";
+
+    std::string move = "xdotool mousemove --window " + std::to_string(window) + " 1060 500 >/dev/null 2>&1";
+    ASSERT_EQ(system(move.c_str()), 0);
+    EXPECT_TRUE(showsLines(window, turned, 10)) << "100 right and 40 up did not turn the view by 0.5 and 0.2";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(showsLines(window, turned, 2)) << "the view went on turning";
+
+    ASSERT_TRUE(tapEscape());
+    EXPECT_EQ(waitPlayer(&player, 30), 255);
 }
 
 // ---------------------------------------------------------------------------
