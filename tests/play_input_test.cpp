@@ -78,6 +78,8 @@ protected:
         glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
         glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_FALSE);
         glfwPollEvents();
+        // The next chess call counts from the centre again, as after start-up.
+        rested = false;
     }
 
     // One frame of the chess view as the player runs it: the focus check,
