@@ -18,7 +18,7 @@ video_packages=(
 test_packages=(
   "${run_packages[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
-  xdotool x11-utils bc
+  xdotool x11-utils libx11-dev bc
   xfonts-base sox alsa-utils ffmpeg
   libembree-dev libtinyobjloader-dev assimp-testmodels tecnoballz-data
 )

@@ -15,8 +15,13 @@ fi
 
 # Xvfb picks a free display number itself and reports it on a pipe, so
 # several private servers can start at once without racing for a number.
+# It runs in a session of its own: Ctrl-C at the terminal goes to the whole
+# foreground process group, and the server must outlive the program it
+# serves, which may take a moment to finish its files. (A background job of
+# a script is never a group leader, so setsid starts Xvfb in place and $!
+# is the server.)
 numberfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
+setsid Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null; rm -f "$numberfile"' EXIT
 for _ in $(seq 200); do

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 #include <GL/glu.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,16 +19,22 @@ static uint8_t colorByte(float component)
 
 uint8_t* drawText(const char* s, vec3 color)
 {
-    uint32_t n = (uint32_t)strlen(s);
-    uint32_t rowBytes = n * 36;
-    uint8_t* image = (uint8_t*)calloc(n * 540u, 1);
+    // Sizes in size_t: in 32 bits a string of a few million characters
+    // wraps the byte count, and the glyphs land past a small block.
+    size_t n = strlen(s);
+    if (n > SIZE_MAX / 540)
+        return nullptr;
+    size_t rowBytes = n * 36;
+    uint8_t* image = (uint8_t*)calloc(n * 540, 1);
+    if (!image)
+        return nullptr;
     const uint8_t rgba[4] = {colorByte(color.x), colorByte(color.y), colorByte(color.z), colorByte(color.w)};
 
-    for (uint32_t i = 0; i < n; i++) {
+    for (size_t i = 0; i < n; i++) {
         const uint8_t* glyph = Fixed9x15_Character_Map[(uint8_t)s[i]];
         // Only the first byte of each of the lower 15 rows is drawn: pixel 8
         // and the top row of a record never reach the image.
-        for (uint32_t r = 0; r < 15; r++) {
+        for (size_t r = 0; r < 15; r++) {
             uint8_t bits = glyph[1 + 2 * r];
             for (int k = 7; k >= 0; k--) {
                 if (bits & (1u << k))

@@ -21,7 +21,7 @@ struct Texture {
 // by 15 pixels; color's x, y, z, w are red, green, blue, alpha in 0-1. Pixels
 // outside the glyphs are 0 in all four bytes. The caller frees the image. An
 // empty string gives an image of zero bytes (possibly null) that draws
-// nothing.
+// nothing; a string whose image cannot be allocated gives null.
 uint8_t* drawText(const char* s, vec3 color);
 
 // The quad of a text texture in the 0-100 space on a window of xscr x yscr

@@ -4,6 +4,7 @@
 #include <GL/freeglut.h>
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,9 +100,14 @@ static void glfwPoll(void*)
     glfwPollEvents();
 }
 
-static const FrameLoopIO glfwIO = {
+const FrameLoopIO demoIO = {
     nullptr, glfwShouldClose, glfwClock, glClearFrame, glfwEscapePressed, glReportError, glfwSwap, glfwPoll,
 };
+
+void keepKeyTaps(GLFWwindow* window)
+{
+    glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_TRUE);
+}
 
 const char* startDemo(int argc, char** argv, Effect* const* effects, int count, WindowMode mode,
                       const FrameLoopIO* io, vector* queue, uint8_t** fb, float* time)
@@ -120,11 +126,18 @@ const char* startDemo(int argc, char** argv, Effect* const* effects, int count, 
     GLFWmonitor* monitor = nullptr;
     if (mode == WINDOW_FULLSCREEN)
         monitor = glfwGetPrimaryMonitor();
-    else
+    else if (mode == WINDOW_HIDDEN)
         glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    else
+        // The image's scale and the overlay's size follow the size asked for.
+        glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
     win = glfwCreateWindow((int)xscr, (int)yscr, "hi", monitor, nullptr);
-    if (!win)
-        return "cannot create the 1920x1080 window and its OpenGL context";
+    if (!win) {
+        static char why[96];
+        snprintf(why, sizeof why, "cannot create the %zux%zu window and its OpenGL context", xscr, yscr);
+        return why;
+    }
+    keepKeyTaps(win);
     glfwMakeContextCurrent(win);
     if (glewInit() != GLEW_OK)
         return "cannot initialise GLEW in the window's OpenGL context";
@@ -132,7 +145,9 @@ const char* startDemo(int argc, char** argv, Effect* const* effects, int count, 
 
     authorSpotlightScene();
 
-    *fb = (uint8_t*)malloc(xscr * yscr * 3);
+    // The ray-traced effects fill xres x yres pixels whatever the window's
+    // size.
+    *fb = (uint8_t*)malloc(std::max(xscr * yscr, xres * yres) * 3);
     if (!*fb)
         return "cannot allocate the framebuffer";
 
@@ -144,24 +159,30 @@ const char* startDemo(int argc, char** argv, Effect* const* effects, int count, 
     return nullptr;
 }
 
-int demoMain(int argc, char** argv)
+const char* startWithMusic(int argc, char** argv, Effect* const* effects, int count, WindowMode mode,
+                           const FrameLoopIO* io, vector* queue, uint8_t** fb, float* time)
 {
     std::thread player(thread);
+    const char* failure = startDemo(argc, argv, effects, count, mode, io, queue, fb, time);
+    // Detached on every way out, so its std::thread object never ends joinable.
+    player.detach();
+    if (failure)
+        return failure;
+    std::lock_guard<std::mutex> hold(cuelock);
+    fillDefaultCues();
+    return nullptr;
+}
+
+int demoMain(int argc, char** argv)
+{
     Effect* const timeline[] = {&starter, &greets, &credits};
     vector queue;
     uint8_t* fb = nullptr;
     float time = 0;
-    const char* failure = startDemo(argc, argv, timeline, 3, WINDOW_FULLSCREEN, &glfwIO, &queue, &fb, &time);
-    // Detached on every way out, so its std::thread object never ends joinable.
-    player.detach();
+    const char* failure = startWithMusic(argc, argv, timeline, 3, WINDOW_FULLSCREEN, &demoIO, &queue, &fb, &time);
     if (failure) {
         fprintf(stderr, "glimmerfall: %s\n", failure);
         return 1;
     }
-    {
-        std::lock_guard<std::mutex> hold(cuelock);
-        fillDefaultCues();
-    }
-
-    return runFrameLoop(&queue, fb, time, &glfwIO, stdout);
+    return runFrameLoop(&queue, fb, time, &demoIO, stdout);
 }

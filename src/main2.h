@@ -15,7 +15,9 @@ struct GLFWwindow;
 // nothing on the way out of main may tear it down while the detached player
 // thread can still touch it.
 //
-//  xscr, yscr, xres, yres  constants in practice; written by nobody
+//  xscr, yscr, xres, yres  constants in practice; only the live player sets
+//                          xscr and yscr to its window's size, once, before
+//                          start-up
 //  fall                    music impulse; only with cuelock held (main thread
 //                          and player thread)
 //  cmul                    brightness multiplier; main thread only
@@ -55,7 +57,17 @@ struct FrameLoopIO;
 enum WindowMode {
     WINDOW_FULLSCREEN, // the demo: fullscreen on the primary monitor
     WINDOW_HIDDEN,     // offline rendering: never shown, same size and hints
+    WINDOW_WINDOWED,   // a window of xscr x yscr that keeps its size
 };
+
+// The frame loop's platform calls on the real window and the GLFW clock; ctx
+// is unused, so a tool may reuse the table with some calls of its own.
+extern const FrameLoopIO demoIO;
+
+// Sticky keys: a key pressed and released between two polls still reads as
+// pressed once, so a tap shorter than a frame reaches the per-frame checks.
+// Start-up sets it on every window.
+void keepKeyTaps(GLFWwindow* window);
 
 // Start-up after the music has started, in the demo's order: chess camera,
 // the queue of effects (count records, front first), both star fields, the
@@ -65,6 +77,11 @@ enum WindowMode {
 // failed.
 const char* startDemo(int argc, char** argv, Effect* const* effects, int count, WindowMode mode,
                       const FrameLoopIO* io, vector* queue, uint8_t** fb, float* time);
+
+// startDemo with the music: the player thread starts first and is detached
+// whatever happens; after a successful start-up the cue table is filled.
+const char* startWithMusic(int argc, char** argv, Effect* const* effects, int count, WindowMode mode,
+                           const FrameLoopIO* io, vector* queue, uint8_t** fb, float* time);
 
 // Start-up and the frame loop with the default queue on the GLFW clock.
 // Returns 0 when the queue runs out or the window is asked to close, -1 on

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <mutex>
 #include <string>
@@ -164,7 +169,7 @@ TEST(CaptureWav, HeaderAndSamplesReadBack)
         size_t half = samples.size() / 4 * 2;
         ASSERT_EQ(wavWrite(&wav, samples.data(), half / 2), 1);
         ASSERT_EQ(wavWrite(&wav, samples.data() + half, (samples.size() - half) / 2), 1);
-        ASSERT_EQ(wavClose(&wav), 1);
+        ASSERT_EQ(wavClose(&wav), WAV_WHOLE);
 
         Wav back = readWav(path);
         ASSERT_TRUE(back.ok) << "case " << i;
@@ -181,6 +186,99 @@ TEST(CaptureWav, UncreatableFileFailsWithTheReason)
     std::string path = captureScratch("wav-missing") + "/no/such/folder/audio.wav";
     EXPECT_EQ(wavOpen(&wav, path.c_str(), 48000), 0);
     EXPECT_EQ(errno, ENOENT);
+}
+
+// The file system refuses bytes past a size, as a full disk does part way
+// through a write. Restored on the way out of the test.
+struct FileSizeLimit {
+    struct rlimit saved;
+    void (*savedHandler)(int);
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        // Past the limit write() fails with EFBIG instead of the signal
+        // ending the test.
+        savedHandler = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {bytes, saved.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, savedHandler);
+    }
+};
+
+// Whatever the room, the file is either gone or a WAV whose header
+// describes exactly the whole frames in it, and those are the first frames
+// given.
+TEST(CaptureWav, RunningOutOfRoomLeavesAHeaderThatMatchesTheFrames)
+{
+    const size_t total = 3000;
+    std::vector<int16_t> samples(total * 2);
+    for (size_t k = 0; k < samples.size(); k++)
+        samples[k] = (int16_t)(k * 7919 + 1);
+    struct LimitCase {
+        rlim_t bytes;
+        const char* what;
+    };
+    const LimitCase cases[] = {
+        {0, "not even the header"},
+        {30, "half the header"},
+        {44, "the header alone"},
+        {46, "half a frame"},
+        {44 + 4 * 1000, "a chunk and a bit"},
+        {44 + 4 * 1000 + 3, "up to three bytes into a frame"},
+        {44 + 4 * total, "exactly everything"},
+    };
+    std::string folder = captureScratch("wav-limit");
+    for (const LimitCase& c : cases) {
+        std::string path = folder + "/audio.wav";
+        unlink(path.c_str());
+        WavFile wav;
+        int opened;
+        WavEnd end = WAV_REMOVED;
+        {
+            FileSizeLimit limit(c.bytes);
+            opened = wavOpen(&wav, path.c_str(), 48000);
+            if (opened) {
+                // In chunks of 700 frames, as the capture hands them over.
+                for (size_t done = 0; done < total; done += 700)
+                    if (!wavWrite(&wav, samples.data() + done * 2, std::min<size_t>(700, total - done)))
+                        break;
+                end = wavClose(&wav);
+            }
+        }
+        struct stat info;
+        bool exists = stat(path.c_str(), &info) == 0;
+        if (!opened || end == WAV_REMOVED) {
+            EXPECT_FALSE(exists) << c.what << ": a file the writer gave up on is left";
+            EXPECT_LT(c.bytes, WAV_HEADER_BYTES) << c.what << ": gave up although the header fit";
+            continue;
+        }
+        Wav back = readWav(path);
+        ASSERT_TRUE(back.ok) << c.what << ": the header does not describe the data";
+        size_t frames = back.interleaved.size() / 2;
+        EXPECT_EQ(frames, (size_t)wav.frames) << c.what;
+        EXPECT_EQ(frames, (size_t)((c.bytes - WAV_HEADER_BYTES) / 4)) << c.what << ": room left unused";
+        EXPECT_TRUE(std::equal(back.interleaved.begin(), back.interleaved.end(), samples.begin())) << c.what;
+        EXPECT_EQ(end, frames == total ? WAV_WHOLE : WAV_SHORT) << c.what;
+        if (end == WAV_SHORT) {
+            EXPECT_EQ(wav.error, EFBIG) << c.what;
+        }
+    }
+}
+
+TEST(CaptureWav, AFifoIsRefusedWithoutWaitingForAReader)
+{
+    std::string path = captureScratch("wav-fifo") + "/audio.wav";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    WavFile wav;
+    EXPECT_EQ(wavOpen(&wav, path.c_str(), 48000), 0);
+    EXPECT_EQ(errno, ENXIO);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "not the writer's to remove";
 }
 
 } // namespace

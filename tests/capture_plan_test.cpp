@@ -30,9 +30,10 @@ TEST(CaptureOptions, DefaultsAndEveryOption)
     EXPECT_FALSE(o.hasTo);
     EXPECT_TRUE(o.at.empty());
     EXPECT_TRUE(o.video.empty());
+    EXPECT_FALSE(o.overwrite);
 
     ASSERT_EQ(parse({"--out=a/b", "--effects", "inthespotlight,plasma,inthespotlight", "--fps=25", "--from", "1.5",
-                     "--to", "20.", "--video", "x.mp4"},
+                     "--to", "20.", "--video", "x.mp4", "--overwrite"},
                     &o, &error),
               0)
         << error;
@@ -44,6 +45,7 @@ TEST(CaptureOptions, DefaultsAndEveryOption)
     EXPECT_TRUE(o.hasTo);
     EXPECT_EQ(o.to, 20.0);
     EXPECT_EQ(o.video, "x.mp4");
+    EXPECT_TRUE(o.overwrite);
 
     ASSERT_EQ(parse({"--at", "19.9", "--out", "d", "--at", "0", "--at", ".5"}, &o, &error), 0) << error;
     EXPECT_EQ(o.at, (std::vector<double>{19.9, 0, 0.5}));
@@ -227,6 +229,14 @@ TEST(CaptureProgress, BarRateAndTimeLeft)
     std::string line = progressLine(250, 1000, 20.0);
     EXPECT_EQ(line, "[#####...............]  250/1000 frames  12.5 frames/s  1:00 left");
     EXPECT_NE(progressLine(0, 10, 0).find("--:-- left"), std::string::npos);
+}
+
+// The closing line says only what is on disk: no audio once audio.wav is gone.
+TEST(CaptureProgress, SummarySaysWhatWasWritten)
+{
+    EXPECT_EQ(summaryLine(1, 0.1, "out", 2, 4.0),
+              "wrote 1 frame and 0.100 s of audio to out; made 2 frames in 4.0 s (0.50 frames/s)");
+    EXPECT_EQ(summaryLine(3, -1, "out", 3, 0), "wrote 3 frames and no audio to out; made 3 frames in 0.0 s (0.00 frames/s)");
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -43,6 +46,16 @@ TEST(CapturePng, FailureLeavesNoFileAndSaysWhy)
     EXPECT_EQ(writeRgbPng(full.c_str(), pixel, 1, 1, &error), 0);
     EXPECT_NE(error.find("space"), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(full)));
+
+    // A FIFO nobody reads: refused at once, and left where it was.
+    std::string fifo = captureScratch("png-fifo") + "/frame.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    error.clear();
+    alarm(60); // a writer that waits for a reader ends the test process
+    EXPECT_EQ(writeRgbPng(fifo.c_str(), pixel, 1, 1, &error), 0);
+    alarm(0);
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -175,6 +177,33 @@ TEST(CaptureTool, SpotlightBlackoutFrameIsBlack)
     EXPECT_NE(run.err.find("made 200 frames"), std::string::npos) << run.err;
 }
 
+// The chess view's frame-rate line counts frames per second of the
+// capture's clock, not of the machine: at 200 frames/s a three-digit figure
+// no software-rendered window reaches, at 2 frames/s a single digit. Its
+// line starts at column 19, 8 pixels a character, baseline 97 rows up.
+TEST(CaptureTool, ChessFrameRateFigureIsTheCapturesRate)
+{
+    NEED_DISPLAY();
+    struct RateCase {
+        int fps;
+        const char* at;
+        int characters; // "FPS: 199" or "FPS: 200"; "FPS: 2"
+    };
+    const RateCase cases[] = {{200, "1.1", 8}, {2, "2", 6}};
+    for (const RateCase& c : cases) {
+        std::string out = captureScratch("chess-rate");
+        ToolRun run = runCapture({"--out", out, "--effects", "chessgame", "--fps", std::to_string(c.fps), "--at", c.at});
+        ASSERT_EQ(run.status, 0) << run.err;
+        Rgb image = readPng(frameFile(out, (int64_t)(atof(c.at) * c.fps + 0.5)));
+        ASSERT_EQ(image.width, 1920) << c.fps;
+        Span rows, cols;
+        inkBox(image, 0, 1080 - 111, 1920, 1080 - 93, 128, &rows, &cols);
+        ASSERT_GE(cols.hi, 0) << c.fps << ": no frame-rate line";
+        EXPECT_GT(cols.hi, 19 + 8 * (c.characters - 1)) << c.fps << " frames/s";
+        EXPECT_LT(cols.hi, 19 + 8 * c.characters) << c.fps << " frames/s";
+    }
+}
+
 // A cue raises fall in the frame right after the chunk it sits in has ended;
 // the fade step then halves cmul frame by frame, and the title's grey level
 // (cmul * 255, truncated) follows it.
@@ -323,6 +352,23 @@ TEST(CaptureTool, MissingSongGivesSilenceAndAWarningButThePictures)
     EXPECT_EQ(std::count(wav.interleaved.begin(), wav.interleaved.end(), 0), (long)wav.interleaved.size());
 }
 
+// Opening a FIFO for reading waits for a writer; the tool must not.
+TEST(CaptureTool, FifoForASongGivesSilenceAndAWarning)
+{
+    NEED_DISPLAY();
+    ToolSetup setup;
+    setup.cwd = captureScratch("fifo-song-cwd");
+    setup.timeout = 120;
+    ASSERT_EQ(mkfifo((setup.cwd + "/song.mptm").c_str(), 0600), 0);
+    std::string out = captureScratch("fifo-song");
+    ToolRun run = runCapture({"--out", out, "--fps", "10", "--to", "0.2"}, setup);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("warning: no song.mptm that can be played"), std::string::npos) << run.err;
+    Wav wav = readWav(out + "/audio.wav");
+    ASSERT_TRUE(wav.ok);
+    EXPECT_EQ(wav.interleaved.size(), (size_t)3 * 4800 * 2);
+}
+
 // ---------------------------------------------------------------------------
 // Failures
 // ---------------------------------------------------------------------------
@@ -340,6 +386,7 @@ TEST(CaptureTool, BadInputAndUnwritableOutputFailBeforeAnyFrame)
     NEED_DISPLAY();
     std::string scratch = captureScratch("errors");
     writeFile(scratch + "/a-file", {1});
+    ASSERT_EQ(mkfifo((scratch + "/fifo.mp4").c_str(), 0600), 0);
     const ErrorCase cases[] = {
         {"unknown effect", {"--effects", "starter,nosuch"}, "", 2, "no effect is named 'nosuch'", ""},
         {"malformed fps", {"--fps", "6o"}, "", 2, "not a whole number", ""},
@@ -347,6 +394,7 @@ TEST(CaptureTool, BadInputAndUnwritableOutputFailBeforeAnyFrame)
         {"--from after --to", {"--from", "5", "--to", "2"}, "", 2, "lies after", ""},
         {"--at past the queue", {"--at", "42"}, "", 2, "no frame lies at or after", ""},
         {"no ffmpeg", {"--video", scratch + "/v.mp4"}, "", 2, "needs ffmpeg", "/nonexistent"},
+        {"video into a FIFO", {"--video", scratch + "/fifo.mp4"}, "", 2, "fifo.mp4 is not a regular file", ""},
         {"folder under a file", {"--fps", "10"}, scratch + "/a-file/frames", 1, "cannot create", ""},
         {"a file in the folder's place", {"--fps", "10"}, scratch + "/a-file", 1, "Not a directory", ""},
         {"folder not writable", {"--fps", "10"}, "/proc", 1, "cannot write /proc/audio.wav", ""},
@@ -371,6 +419,49 @@ TEST(CaptureTool, BadInputAndUnwritableOutputFailBeforeAnyFrame)
     EXPECT_EQ(lineCount(runCapture({"--out", scratch + "/out", "--video", "v.mp4"}, noFfmpeg).err), 1);
 }
 
+// An earlier capture's frames would sit beside the new ones as if they were
+// one capture: the folder is refused, or with --overwrite those files (and
+// only those) are removed first.
+TEST(CaptureTool, FolderWithAnEarlierCaptureIsRefusedUnlessOverwritten)
+{
+    NEED_DISPLAY();
+    std::string out = captureScratch("earlier");
+    std::string elsewhere = captureScratch("earlier-elsewhere");
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    for (const char* name : {"frame-000000.png", "frame-000007.png", "frame-1234567.png", "audio.wav"})
+        writeFile(out + "/" + name, old);
+    // Not the tool's: other names, a link and a folder under its names.
+    for (const char* name : {"notes.txt", "frame-7.png", "frame-00000a.png", "audio.wav.bak"})
+        writeFile(out + "/" + name, old);
+    writeFile(elsewhere + "/kept.png", old);
+    fs::create_symlink(elsewhere + "/kept.png", out + "/frame-000008.png");
+    fs::create_directory(out + "/frame-000009.png");
+    const std::vector<std::string> notTheTools = {"audio.wav.bak", "frame-00000a.png", "frame-7.png", "notes.txt"};
+
+    ToolRun run = runCapture({"--out", out, "--fps", "10", "--to", "0.1"});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(out + " holds an earlier capture (3 frames and audio.wav); --overwrite"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(lineCount(run.err), 1) << run.err;
+    EXPECT_EQ(readFile(out + "/frame-000007.png"), old) << "a refused folder was changed";
+    EXPECT_EQ(readFile(out + "/audio.wav"), old) << "a refused folder was changed";
+
+    run = runCapture({"--out", out, "--fps", "10", "--to", "0.1", "--overwrite"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> expected = {"audio.wav", "frame-000000.png", "frame-000001.png", "frame-000008.png"};
+    expected.insert(expected.begin() + 1, notTheTools.begin(), notTheTools.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(filesIn(out), expected);
+    EXPECT_EQ(readPng(frameFile(out, 1)).width, 1920);
+    EXPECT_TRUE(readWav(out + "/audio.wav").ok);
+    for (const std::string& name : notTheTools)
+        EXPECT_EQ(readFile(out + "/" + name), old) << name;
+    EXPECT_TRUE(fs::is_symlink(out + "/frame-000008.png"));
+    EXPECT_EQ(readFile(elsewhere + "/kept.png"), old);
+    EXPECT_TRUE(fs::is_directory(out + "/frame-000009.png"));
+}
+
 // A frame that cannot be written stops the capture: only whole frames are
 // counted, and the sound matches them.
 TEST(CaptureTool, FailedFrameWriteIsNotClaimed)
@@ -387,6 +478,66 @@ TEST(CaptureTool, FailedFrameWriteIsNotClaimed)
     Wav wav = readWav(out + "/audio.wav");
     ASSERT_TRUE(wav.ok);
     EXPECT_EQ(wav.interleaved.size(), (size_t)4800 * 2);
+}
+
+// Frames and sound share a disk that fills up part way: whichever file
+// fails first, every file that could not be written is named, audio.wav is
+// the module's sound with a header that matches it (or is gone), and the
+// summary counts only what is on disk.
+TEST(CaptureTool, FullDiskNamesEveryFailedFileAndTheSummaryMatchesTheDisk)
+{
+    NEED_DISPLAY();
+    std::vector<int16_t> module = renderUndithered(songPath());
+    ASSERT_FALSE(module.empty());
+    struct DiskCase {
+        const char* size;
+        bool framesFail; // a frame does not fit before the sound runs out
+    };
+    // At 10 frames/s a frame of the intro's first seconds takes 1-30 kB
+    // and its sound 19.2 kB.
+    const DiskCase cases[] = {{"100k", true}, {"150k", true}, {"600k", false}};
+    for (const DiskCase& c : cases) {
+        SmallDisk disk;
+        std::string why;
+        if (!mountSmallDisk("full-disk-both", c.size, &disk, &why))
+            GTEST_SKIP() << why;
+        std::string out = disk.path + "/o";
+        ToolRun run = runCapture({"--out", out, "--fps", "10", "--to", "3"});
+        EXPECT_EQ(run.status, 1) << c.size << ": " << run.err;
+
+        int64_t pngs = 0;
+        for (const std::string& name : filesIn(out)) {
+            if (name == "audio.wav")
+                continue;
+            EXPECT_EQ(out + "/" + name, frameFile(out, pngs)) << c.size;
+            EXPECT_EQ(readPng(out + "/" + name).width, 1920) << c.size << ": " << name << " is not whole";
+            pngs++;
+        }
+        if (c.framesFail) {
+            EXPECT_NE(run.err.find("cannot write " + frameFile(out, pngs) + ": No space left on device"),
+                      std::string::npos)
+                << c.size << ": " << run.err;
+        }
+        std::string audioLine = "cannot write " + out + "/audio.wav: No space left on device";
+        std::string summary;
+        if (fs::exists(out + "/audio.wav")) {
+            Wav wav = readWav(out + "/audio.wav");
+            ASSERT_TRUE(wav.ok) << c.size << ": the header does not describe the data";
+            ASSERT_LE(wav.interleaved.size(), module.size());
+            EXPECT_TRUE(std::equal(wav.interleaved.begin(), wav.interleaved.end(), module.begin())) << c.size;
+            char seconds[32];
+            snprintf(seconds, sizeof seconds, "%.3f", (double)wav.interleaved.size() / 2 / 48000);
+            summary = "wrote " + std::to_string(pngs) + " frames and " + seconds + " s of audio";
+            // Sound short of the frames written means audio.wav failed too.
+            if (wav.interleaved.size() < (size_t)pngs * 4800 * 2) {
+                EXPECT_NE(run.err.find(audioLine), std::string::npos) << c.size << ": " << run.err;
+            }
+        } else {
+            EXPECT_NE(run.err.find(audioLine + "; removed it"), std::string::npos) << c.size << ": " << run.err;
+            summary = "wrote " + std::to_string(pngs) + " frames and no audio";
+        }
+        EXPECT_NE(run.err.find(summary), std::string::npos) << c.size << ": " << run.err;
+    }
 }
 
 TEST(CaptureTool, CtrlCStopsAfterTheFrameInHandWithWholeFiles)
@@ -489,6 +640,29 @@ TEST(CaptureTool, VideoHoldsTheFramesUprightAndTheSound)
     run = runCapture({"--out", failing, "--fps", "10", "--to", "3", "--video", "/nonexistent/demo.mp4"});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find("glimmerfall-capture: ffmpeg "), std::string::npos) << run.err;
+}
+
+// ffmpeg exits 0 when only its trailer (the index) did not fit; the
+// capture must still see that the video does not play. The video of two
+// seconds takes about 64 kB.
+TEST(CaptureTool, VideoCutShortByAFullDiskFailsAndIsRemoved)
+{
+    NEED_DISPLAY();
+    if (system("command -v ffmpeg >/dev/null") != 0)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    SmallDisk disk;
+    std::string why;
+    if (!mountSmallDisk("video-full-disk", "32k", &disk, &why))
+        GTEST_SKIP() << why;
+    std::string out = captureScratch("video-full-disk-frames");
+    std::string video = disk.path + "/v.mp4";
+    ToolRun run = runCapture({"--out", out, "--fps", "10", "--to", "2", "--video", video});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("glimmerfall-capture: cannot write " + video + ": "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("removed it"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(video));
+    // The frames and the sound went to a disk with room and are whole.
+    EXPECT_NE(run.err.find("wrote 21 frames and 2.100 s of audio"), std::string::npos) << run.err;
 }
 
 } // namespace

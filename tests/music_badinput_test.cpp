@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -84,7 +87,7 @@ TEST_F(MusicBadInput, NoModuleMeansSilenceAndNoCue)
 
     const struct {
         const char* name;
-        int kind; // 0 missing, 1 bytes, 2 a folder where the file should be
+        int kind; // 0 missing, 1 bytes, 2 a folder where the file should be, 3 a FIFO
         std::vector<uint8_t> bytes;
     } cases[] = {
         {"missing file", 0, {}},
@@ -92,6 +95,9 @@ TEST_F(MusicBadInput, NoModuleMeansSilenceAndNoCue)
         {"garbage bytes", 1, garbage},
         {"header only", 1, std::vector<uint8_t>(header.begin(), header.end())},
         {"a folder", 2, {}},
+        // Nobody writes to it: opening it for reading the usual way waits
+        // for ever.
+        {"a FIFO", 3, {}},
     };
     for (const auto& c : cases) {
         std::string path = folder + "/song.mptm";
@@ -101,8 +107,15 @@ TEST_F(MusicBadInput, NoModuleMeansSilenceAndNoCue)
             writeFile(path, c.bytes);
         if (c.kind == 2)
             std::filesystem::create_directory(path, ignored);
+        if (c.kind == 3) {
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        }
 
+        // A player that blocks ends the test process instead of the suite's
+        // patience.
+        alarm(60);
         Outcome o = playWithDefaultCues(path);
+        alarm(0);
         EXPECT_EQ(o.recording.opens, 1) << c.name;
         EXPECT_EQ(o.recording.closes, 1) << c.name;
         EXPECT_EQ(o.recording.frames, 0u) << c.name;

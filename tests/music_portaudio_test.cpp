@@ -88,8 +88,12 @@ struct PortAudioCase {
     bool device;
     Song song;
     int fall;
-    bool wholeSong; // otherwise the sink must get nothing
+    bool wholeSong;  // otherwise the sink must get nothing
+    const char* log; // everything printed, the libraries' own included;
+                     // null: only libopenmpt's lines about the module
 };
+
+const char* const NO_DEVICE_LINE = "glimmerfall: no sound output device could be opened; playing without sound\n";
 
 TEST(MusicPortAudio, ThreadPlaysThroughALSAOrEndsQuietly)
 {
@@ -98,10 +102,10 @@ TEST(MusicPortAudio, ThreadPlaysThroughALSAOrEndsQuietly)
     ASSERT_TRUE(reference.loaded);
 
     const PortAudioCase cases[] = {
-        {"song into a file sink", true, SONG, 10, true},
-        {"no song: the stream opens and closes", true, NO_SONG, 0, false},
-        {"song libopenmpt cannot load", true, GARBAGE, 0, false},
-        {"no audio device", false, SONG, 0, false},
+        {"song into a file sink", true, SONG, 10, true, ""},
+        {"no song: the stream opens and closes", true, NO_SONG, 0, false, ""},
+        {"song libopenmpt cannot load", true, GARBAGE, 0, false, nullptr},
+        {"no audio device", false, SONG, 0, false, NO_DEVICE_LINE},
     };
     int index = 0;
     for (const PortAudioCase& c : cases) {
@@ -116,6 +120,17 @@ TEST(MusicPortAudio, ThreadPlaysThroughALSAOrEndsQuietly)
             writeFile(folder + "/song.mptm", std::vector<uint8_t>(songBytes.rbegin(), songBytes.rend()));
 
         EXPECT_EQ(playInChild(folder, config), c.fall) << c.name << "; see " << folder << "/player.log";
+        std::vector<uint8_t> bytes = readFile(folder + "/player.log");
+        std::string log(bytes.begin(), bytes.end());
+        if (c.log) {
+            EXPECT_EQ(log, c.log) << c.name;
+        } else {
+            for (size_t at = 0; at < log.size();) {
+                EXPECT_EQ(log.compare(at, 9, "openmpt: "), 0) << c.name << ": " << log;
+                size_t end = log.find('\n', at);
+                at = end == std::string::npos ? log.size() : end + 1;
+            }
+        }
 
         std::vector<uint8_t> written = readFile(raw);
         if (!c.wholeSong) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -148,6 +152,30 @@ TEST(TextRaster, EmptyStringGivesEmptyImage)
 {
     uint8_t* image = drawText("", grey(1, 1));
     free(image); // null or a zero-byte block: either is fine to free
+}
+
+// 7 953 644 characters make 4 294 967 760 bytes of image: 464 once wrapped
+// to 32 bits. In a process that cannot map that much the allocation fails,
+// and the answer must be an empty image, not glyphs written past a small
+// block. Run in a child so a fault cannot take the test binary down.
+TEST(TextRaster, StringTooLargeToAllocateGivesNull)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator ends the process instead of returning null";
+#endif
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        struct rlimit limit = {(rlim_t)2 << 30, (rlim_t)2 << 30};
+        setrlimit(RLIMIT_AS, &limit);
+        std::string text(7953644, 'A');
+        uint8_t* image = drawText(text.c_str(), grey(1, 1));
+        _exit(image == nullptr ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "an image came back although it cannot have been allocated";
 }
 
 // ---------------------------------------------------------------------------

@@ -109,13 +109,35 @@ bool objScene(const std::string& path, BenchScene* s, std::string* error)
         return false;
     }
     const std::vector<float>& v = reader.GetAttrib().vertices;
+    const long vertices = (long)(v.size() / 3);
     std::vector<vec3> corners;
-    for (const tinyobj::shape_t& shape : reader.GetShapes())
-        for (const tinyobj::index_t& idx : shape.mesh.indices)
-            corners.push_back(vec_make(v[3 * idx.vertex_index], v[3 * idx.vertex_index + 1],
-                                       v[3 * idx.vertex_index + 2]));
+    // The reader passes on faces whose indices lie outside the vertex list
+    // (it only warns), and a face that is not a triangle after
+    // triangulation has nothing to trace: both are left out.
+    size_t skipped = 0;
+    for (const tinyobj::shape_t& shape : reader.GetShapes()) {
+        const std::vector<tinyobj::index_t>& indices = shape.mesh.indices;
+        size_t first = 0;
+        for (unsigned char count : shape.mesh.num_face_vertices) {
+            bool usable = count == 3 && first + 3 <= indices.size();
+            for (size_t k = first; usable && k < first + 3; k++)
+                usable = indices[k].vertex_index >= 0 && indices[k].vertex_index < vertices;
+            if (usable) {
+                for (size_t k = first; k < first + 3; k++) {
+                    const float* p = &v[3 * (size_t)indices[k].vertex_index];
+                    corners.push_back(vec_make(p[0], p[1], p[2]));
+                }
+            } else {
+                skipped++;
+            }
+            first += count;
+        }
+    }
+    if (skipped)
+        fprintf(stderr, "%s: skipped %zu face%s that %s not a triangle of the file's %ld vertices\n",
+                path.c_str(), skipped, skipped == 1 ? "" : "s", skipped == 1 ? "is" : "are", vertices);
     if (corners.empty()) {
-        *error = path + " holds no faces";
+        *error = path + " holds no faces that can be traced";
         return false;
     }
     vec3 lo = corners[0], hi = corners[0];

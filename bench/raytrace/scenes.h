@@ -29,6 +29,8 @@ BenchScene icosphereScene(int frequency);
 void scaleScene(BenchScene* s, float k);
 
 // A Wavefront OBJ model, triangulated, scaled so its largest extent is 2 and
-// placed centred over the origin, standing on the floor. False (with a
-// message in *error) when the file cannot be read.
+// placed centred over the origin, standing on the floor. Faces with corners
+// outside the vertex list are skipped with a line on standard error naming
+// the file. False (with a message in *error) when the file cannot be read
+// or no face is left.
 bool objScene(const std::string& path, BenchScene* s, std::string* error);

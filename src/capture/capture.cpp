@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "capture/earlier.h"
+#include "capture/mp4check.h"
 #include "capture/options.h"
 #include "capture/plan.h"
 #include "capture/pngfile.h"
@@ -21,6 +23,7 @@
 #include "capture/soundtrack.h"
 #include "capture/video.h"
 #include "capture/wav.h"
+#include "effects/chess.h"
 #include "frameloop.h"
 #include "main2.h"
 #include "music/player.h"
@@ -34,6 +37,15 @@ static volatile sig_atomic_t interrupted = 0;
 static void onInterrupt(int)
 {
     interrupted = 1;
+}
+
+// The clock reading of the frame in hand, for effects that read a clock of
+// their own (the chess view's frame rate). Main thread only.
+static float frameSeconds = 0;
+
+static double frameClock(void)
+{
+    return frameSeconds;
 }
 
 // ---------------------------------------------------------------------------
@@ -54,9 +66,13 @@ struct Capture {
     WavFile wav;
     VideoPipe video;
     bool hasVideo;
+    bool videoExisted; // the video's path before ffmpeg started, as found
+    struct stat videoBefore;
 
+    // Each file that could not be written, one message each; any stops the
+    // capture.
     bool failed;
-    std::string failure;
+    std::vector<std::string> failures;
 
     bool terminal; // standard error shows a progress bar
     std::chrono::steady_clock::time_point began;
@@ -70,17 +86,19 @@ static double secondsSince(std::chrono::steady_clock::time_point t)
 
 static void fail(Capture* c, const std::string& why)
 {
-    if (!c->failed) {
-        c->failed = true;
-        c->failure = why;
-    }
+    c->failed = true;
+    for (const std::string& known : c->failures)
+        if (known == why)
+            return;
+    c->failures.push_back(why);
 }
 
 static int keepSamples(void* ctx, const int16_t* interleaved, size_t frames)
 {
     Capture* c = (Capture*)ctx;
+    // Reported once the file is closed, together with what is left of it.
     if (!wavWrite(&c->wav, interleaved, frames)) {
-        fail(c, "cannot write " + c->folder + "audio.wav: " + strerror(c->wav.error));
+        c->failed = true;
         return 0;
     }
     // Without the encoder the capture stops, but the WAV still gets the
@@ -116,6 +134,7 @@ static int captureShouldClose(void* ctx)
     if (interrupted || c->failed || c->frame + 1 > c->plan->last)
         return 1;
     c->frame++;
+    frameSeconds = frameTime(c->frame, c->options->fps);
     if (!soundtrackBefore(c->sound, c->frame, c->options->fps))
         return 1;
     return 0;
@@ -216,6 +235,34 @@ static int makeFolder(const std::string& path, std::string* why)
     return 1;
 }
 
+// ffmpeg may exit 0 although its trailer hit a full disk, so the file is
+// checked as well. A video that does not play is removed rather than left
+// looking like a result, but only when ffmpeg wrote it: a file ffmpeg never
+// got to keeps its old contents and stays.
+static void finishVideo(Capture* c)
+{
+    const char* path = c->options->video.c_str();
+    std::string why;
+    if (!videoFinish(&c->video, &why))
+        fail(c, why);
+    if (mp4IsWhole(path, &why))
+        return;
+    struct stat now;
+    const struct stat& then = c->videoBefore;
+    bool untouched = c->videoExisted && lstat(path, &now) == 0 && now.st_ino == then.st_ino &&
+                     now.st_dev == then.st_dev && now.st_size == then.st_size &&
+                     now.st_mtim.tv_sec == then.st_mtim.tv_sec && now.st_mtim.tv_nsec == then.st_mtim.tv_nsec;
+    bool removed = !untouched && lstat(path, &now) == 0 && S_ISREG(now.st_mode) && unlink(path) == 0;
+    fail(c, std::string("cannot write ") + path + ": " + why + (removed ? "; removed it" : ""));
+}
+
+// A start-up that fails before any frame leaves no empty soundtrack behind.
+static void dropWav(WavFile* wav)
+{
+    wavClose(wav);
+    unlink(wav->path.c_str());
+}
+
 static void installInterruptHandlers(void)
 {
     struct sigaction action;
@@ -231,6 +278,9 @@ static void installInterruptHandlers(void)
 
 int captureMain(int argc, char** argv)
 {
+    // First, so that Ctrl-C is heard while anything below waits on a file,
+    // the display or the encoder.
+    installInterruptHandlers();
     CaptureOptions options;
     std::string why;
     int status = parseCaptureOptions(argc - 1, argv + 1, &options, &why);
@@ -246,6 +296,12 @@ int captureMain(int argc, char** argv)
         fprintf(stderr, "%s: --video needs ffmpeg, which is not installed (apt-get install ffmpeg)\n", PROGRAM);
         return 2;
     }
+    // ffmpeg would wait for ever on a FIFO's reader, and the capture with it.
+    struct stat videoTarget;
+    if (!options.video.empty() && stat(options.video.c_str(), &videoTarget) == 0 && !S_ISREG(videoTarget.st_mode)) {
+        fprintf(stderr, "%s: --video %s is not a regular file\n", PROGRAM, options.video.c_str());
+        return 2;
+    }
     CapturePlan plan;
     if (!planCapture(options, timelineFrames(options.effects, options.fps), &plan, &why)) {
         fprintf(stderr, "%s: %s\n", PROGRAM, why.c_str());
@@ -258,13 +314,21 @@ int captureMain(int argc, char** argv)
     c.folder = options.out + (options.out.back() == '/' ? "" : "/");
     c.frame = -1;
     c.lastWritten = -1;
-    if (!makeFolder(options.out, &why)) {
+    // New frames beside old ones would look like one capture.
+    std::vector<std::string> earlier = earlierOutput(options.out);
+    if (!earlier.empty() && !options.overwrite) {
+        fprintf(stderr, "%s: %s holds an earlier capture (%s); --overwrite removes those files first\n", PROGRAM,
+                options.out.c_str(), describeEarlierOutput(earlier).c_str());
+        return 2;
+    }
+    if (!makeFolder(options.out, &why) || !removeEarlierOutput(options.out, earlier, &why)) {
         fprintf(stderr, "%s: %s\n", PROGRAM, why.c_str());
         return 1;
     }
     std::string wavPath = c.folder + "audio.wav";
     if (!wavOpen(&c.wav, wavPath.c_str(), SAMPLERATE)) {
-        fprintf(stderr, "%s: cannot write %s: %s\n", PROGRAM, wavPath.c_str(), strerror(errno));
+        fprintf(stderr, "%s: cannot write %s: %s\n", PROGRAM, wavPath.c_str(),
+                errno == ESPIPE ? "not a regular file" : strerror(errno));
         return 1;
     }
 
@@ -276,7 +340,7 @@ int captureMain(int argc, char** argv)
     soundtrackInit(&sound, mod, frameSample(plan.first, options.fps), SampleSink{&c, keepSamples});
     c.sound = &sound;
 
-    installInterruptHandlers();
+    chessclock = frameClock;
     FrameLoopIO io = captureIOCalls;
     io.ctx = &c;
     vector queue;
@@ -290,7 +354,7 @@ int captureMain(int argc, char** argv)
         startDemo(1, glutArgv, options.effects.data(), (int)options.effects.size(), WINDOW_HIDDEN, &io, &queue, &fb, &time);
     if (failure) {
         fprintf(stderr, "%s: %s\n", PROGRAM, failure);
-        wavClose(&c.wav);
+        dropWav(&c.wav);
         soundtrackFree(&sound);
         return 1;
     }
@@ -301,9 +365,10 @@ int captureMain(int argc, char** argv)
     c.pixels.resize(xscr * yscr * 3);
 
     if (!options.video.empty()) {
+        c.videoExisted = lstat(options.video.c_str(), &c.videoBefore) == 0;
         if (!videoStart(&c.video, options.video.c_str(), (int)xscr, (int)yscr, options.fps, &why)) {
             fprintf(stderr, "%s: %s\n", PROGRAM, why.c_str());
-            wavClose(&c.wav);
+            dropWav(&c.wav);
             soundtrackFree(&sound);
             return 1;
         }
@@ -321,15 +386,18 @@ int captureMain(int argc, char** argv)
     if (c.lastWritten >= 0)
         soundtrackFinish(&sound, frameSample(c.lastWritten + 1, options.fps));
     soundtrackFree(&sound);
-    if (!wavClose(&c.wav))
-        fail(&c, "cannot finish " + wavPath + ": " + strerror(errno));
-    if (c.hasVideo && !videoFinish(&c.video, &why))
-        fail(&c, why);
+    WavEnd wavEnd = wavClose(&c.wav);
+    if (wavEnd != WAV_WHOLE)
+        fail(&c, "cannot write " + wavPath + ": " + strerror(c.wav.error) +
+                     (wavEnd == WAV_REMOVED ? "; removed it" : ""));
+    if (c.hasVideo)
+        finishVideo(&c);
 
-    if (c.failed)
-        fprintf(stderr, "%s: %s\n", PROGRAM, c.failure.c_str());
+    for (const std::string& failure : c.failures)
+        fprintf(stderr, "%s: %s\n", PROGRAM, failure.c_str());
     std::string summary =
-        summaryLine(c.written, (double)c.wav.frames / SAMPLERATE, options.out, c.made, seconds);
+        summaryLine(c.written, wavEnd == WAV_REMOVED ? -1 : (double)c.wav.frames / SAMPLERATE, options.out, c.made,
+                    seconds);
     fprintf(stderr, "%s: %s%s\n", PROGRAM, interrupted ? "interrupted: " : "", summary.c_str());
     if (c.failed)
         return 1;

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
+#include "effect_list.h"
 #include "main2.h"
 
 static const int MAX_FPS = 1000;
@@ -13,17 +13,6 @@ static std::string secondsText(double seconds)
     char text[32];
     snprintf(text, sizeof text, "%g s", seconds);
     return text;
-}
-
-static std::string validEffectNames(void)
-{
-    std::string names;
-    for (int i = 0; effectName(i); i++) {
-        if (i)
-            names += ", ";
-        names += effectName(i);
-    }
-    return names;
 }
 
 // Only what a person types for a time: digits with an optional fraction. No
@@ -87,38 +76,21 @@ static int parseFps(const char* text, int* fps, std::string* error)
     return 1;
 }
 
-static int parseEffects(const char* text, std::vector<Effect*>* effects, std::string* error)
-{
-    effects->clear();
-    const char* s = text;
-    for (;;) {
-        const char* comma = strchr(s, ',');
-        std::string name = comma ? std::string(s, comma) : std::string(s);
-        Effect* effect = findEffect(name.c_str());
-        if (!effect) {
-            *error = "no effect is named '" + name + "'; the effects are: " + validEffectNames();
-            return 0;
-        }
-        effects->push_back(effect);
-        if (!comma)
-            return 1;
-        s = comma + 1;
-    }
-}
-
 std::string captureUsage(void)
 {
     return "usage: glimmerfall-capture --out DIR [options]\n"
            "  --out DIR         write DIR/frame-NNNNNN.png and DIR/audio.wav\n"
            "  --effects LIST    comma-separated effects to queue instead of starter,greets,credits\n"
            "                    (" +
-           validEffectNames() +
+           effectNames() +
            ")\n"
            "  --fps N           frames per second of timeline time (default 60)\n"
            "  --from S, --to S  write only the frames whose time lies in [S, S] (seconds)\n"
            "  --at S            write only the first frame at or after S; repeatable; the\n"
            "                    file names then carry the frame number\n"
-           "  --video FILE.mp4  also encode the frames and the audio with ffmpeg\n";
+           "  --video FILE.mp4  also encode the frames and the audio with ffmpeg\n"
+           "  --overwrite       remove the frames and audio.wav of an earlier capture from DIR\n"
+           "                    first (without it such a folder is refused); other files stay\n";
 }
 
 int parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* options, std::string* error)
@@ -130,6 +102,10 @@ int parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* optio
         if (arg == "--help" || arg == "-h") {
             options->help = true;
             return 0;
+        }
+        if (arg == "--overwrite") {
+            options->overwrite = true;
+            continue;
         }
         // Both --name value and --name=value.
         std::string name = arg;
@@ -163,7 +139,7 @@ int parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* optio
                 ok = 0;
             }
         } else if (name == "--effects") {
-            ok = parseEffects(value, &options->effects, error);
+            ok = parseEffectList(value, &options->effects, error);
         } else if (name == "--fps") {
             ok = parseFps(value, &options->fps, error);
         } else if (name == "--video") {

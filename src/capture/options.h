@@ -16,6 +16,7 @@ struct CaptureOptions {
     double to = 0;          // seconds
     std::vector<double> at; // seconds, in the order given
     std::string video;      // MP4 path, or empty
+    bool overwrite = false; // remove an earlier capture's files from out first
     bool help = false;
 };
 

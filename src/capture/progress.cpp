@@ -23,9 +23,12 @@ std::string progressLine(int64_t done, int64_t total, double seconds)
 
 std::string summaryLine(int64_t written, double audioSeconds, const std::string& out, int64_t made, double seconds)
 {
+    char audio[64] = "no audio";
+    if (audioSeconds >= 0)
+        snprintf(audio, sizeof audio, "%.3f s of audio", audioSeconds);
     char line[512];
-    snprintf(line, sizeof line, "wrote %lld frame%s and %.3f s of audio to %s; made %lld frames in %.1f s (%.2f frames/s)",
-             (long long)written, written == 1 ? "" : "s", audioSeconds, out.c_str(), (long long)made, seconds,
+    snprintf(line, sizeof line, "wrote %lld frame%s and %s to %s; made %lld frames in %.1f s (%.2f frames/s)",
+             (long long)written, written == 1 ? "" : "s", audio, out.c_str(), (long long)made, seconds,
              seconds > 0 ? made / seconds : 0.0);
     return line;
 }

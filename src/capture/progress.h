@@ -10,5 +10,5 @@
 std::string progressLine(int64_t done, int64_t total, double seconds);
 
 // The closing line: what was written where, and how fast the frames were
-// made.
+// made. A negative audioSeconds says there is no audio file.
 std::string summaryLine(int64_t written, double audioSeconds, const std::string& out, int64_t made, double seconds);

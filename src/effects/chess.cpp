@@ -21,6 +21,10 @@ float vertical = 0;
 int frame = 0;
 int fps = 0;
 float fpstime = -1;
+double (*chessclock)(void) = glfwGetTime;
+double restx = 0;
+double resty = 0;
+bool rested = false;
 
 void initChessCamera(void)
 {
@@ -29,7 +33,7 @@ void initChessCamera(void)
     camera.up = vec_make(0, 0, 0);
 }
 
-void mouseLook(double xpos, double ypos, int cx, int cy, float* horizontal, float* vertical,
+void mouseLook(double xpos, double ypos, double cx, double cy, float* horizontal, float* vertical,
                float* sv, float* cv)
 {
     *horizontal = (float)((double)*horizontal + (xpos - cx) * (double)MOUSE_SPEED);
@@ -136,6 +140,16 @@ void drawFpsLine(int fps)
     glutBitmapString(GLUT_BITMAP_8_BY_13, (const unsigned char*)line);
 }
 
+void restCursorHere(GLFWwindow* window)
+{
+    int w, h;
+    glfwGetWindowSize(window, &w, &h);
+    restx = w / 2;
+    resty = h / 2;
+    glfwGetCursorPos(window, &restx, &resty);
+    rested = true;
+}
+
 void chessf(float time, uint8_t* fb)
 {
     // The spotlight leaves one-minus-destination-alpha blending on; over the
@@ -144,15 +158,19 @@ void chessf(float time, uint8_t* fb)
     overlayProjection();
 
     // Re-centring the cursor every call makes its position the movement
-    // since the previous call.
+    // since the previous call. Where the window cannot move the cursor the
+    // centre is never reached, and counting from it would turn the view
+    // every call: the movement counts from where the cursor really stayed.
     int w, h;
     glfwGetWindowSize(win, &w, &h);
     int cx = w / 2, cy = h / 2;
     double xpos = cx, ypos = cy;
     glfwGetCursorPos(win, &xpos, &ypos);
+    double fromx = rested ? restx : cx, fromy = rested ? resty : cy;
     glfwSetCursorPos(win, cx, cy);
+    restCursorHere(win);
     float sv, cv;
-    mouseLook(xpos, ypos, cx, cy, &horizontal, &vertical, &sv, &cv);
+    mouseLook(xpos, ypos, fromx, fromy, &horizontal, &vertical, &sv, &cv);
 
     ViewFrame view = viewFrame(horizontal, sv, cv);
     camera.lookat = view.lookat;
@@ -164,7 +182,7 @@ void chessf(float time, uint8_t* fb)
     drawBlackout(time);
 
     drawVectorLines(view.right);
-    countFrame((float)glfwGetTime(), &frame, &fps, &fpstime);
+    countFrame((float)chessclock(), &frame, &fps, &fpstime);
     drawFpsLine(fps);
 
     glMatrixMode(GL_PROJECTION);

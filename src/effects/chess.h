@@ -8,6 +8,8 @@
 #include "raytrace/geometry.h"
 #include "raytrace/scene.h"
 
+struct GLFWwindow;
+
 // ---------------------------------------------------------------------------
 // State kept across calls, main thread only (the worker threads of a frame
 // only read chess and camera). Never reset, also not when the effect runs
@@ -18,7 +20,15 @@
 //  vertical    pitch in radians, within -1.5 to 1.5
 //  frame       calls since the last frame-rate figure
 //  fps         the figure on screen
-//  fpstime     the GLFW time of that figure; negative until the first call
+//  fpstime     the clock time of that figure; negative until the first call
+//  chessclock  the clock the frame-rate figure reads, in seconds: GLFW's in
+//              the demo; an offline renderer sets its own fixed-step clock
+//              before the first frame, so its pictures do not depend on how
+//              fast the machine is
+//  restx,      where the previous call left the cursor, read back after
+//  resty       putting it at the centre: the centre itself, unless the
+//              window cannot move the cursor (no focus, no window manager)
+//  rested      whether restx and resty are set; until then the centre
 // ---------------------------------------------------------------------------
 extern SceneAOS chess;
 extern Camera camera;
@@ -27,11 +37,19 @@ extern float vertical;
 extern int frame;
 extern int fps;
 extern float fpstime;
+extern double (*chessclock)(void);
+extern double restx;
+extern double resty;
+extern bool rested;
 
 // Start-up: put the camera at its start position (0.4, 1, 0).
 void initChessCamera(void);
 
 void chessf(float time, uint8_t* fb);
+
+// Counts the cursor's movement in window from where it is now, as if a call
+// had just left it there: for a window that may not be able to centre it.
+void restCursorHere(GLFWwindow* window);
 
 // ---------------------------------------------------------------------------
 // The arithmetic of a call, apart from the window.
@@ -42,10 +60,10 @@ const float MOUSE_SPEED = 0.005f;
 // The steepest pitch the mouse can reach, up or down.
 const float PITCH_LIMIT = 1.5f;
 
-// Turns the view by the cursor's offset from the window centre (cx, cy):
-// right raises the yaw, up (smaller y) raises the pitch, which stops at
-// +-1.5. Returns the pitch's sine and cosine in *sv, *cv.
-void mouseLook(double xpos, double ypos, int cx, int cy, float* horizontal, float* vertical,
+// Turns the view by the cursor's offset from (cx, cy), where the previous
+// call left it: right raises the yaw, up (smaller y) raises the pitch, which
+// stops at +-1.5. Returns the pitch's sine and cosine in *sv, *cv.
+void mouseLook(double xpos, double ypos, double cx, double cy, float* horizontal, float* vertical,
                float* sv, float* cv);
 
 // The camera's forward, right and up vectors for yaw h and a pitch of sine

@@ -3,10 +3,15 @@
 #include <libopenmpt/libopenmpt_stream_callbacks_file.h>
 #include <portaudio.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <mutex>
 
 #include "main2.h"
+#include "music/quiet_audio.h"
 
 std::map<int, std::map<int, int>>& effectsforpattern = *new std::map<int, std::map<int, int>>;
 
@@ -20,9 +25,8 @@ static const int16_t* const buffers[2] = {left, right};
 // The blocking PortAudio sink. Every failure leaves PortAudio terminated, so
 // a machine without sound just ends the player.
 // ---------------------------------------------------------------------------
-static int portAudioOpen(void* ctx)
+static int openDefaultStream(PaStream** stream)
 {
-    PaStream** stream = (PaStream**)ctx;
     if (Pa_Initialize() != paNoError)
         return 0;
     if (Pa_OpenDefaultStream(stream, 0, 2, paInt16 | paNonInterleaved, SAMPLERATE, 0, nullptr, nullptr) !=
@@ -36,6 +40,16 @@ static int portAudioOpen(void* ctx)
         return 0;
     }
     return 1;
+}
+
+static int portAudioOpen(void* ctx)
+{
+    quietAudioLibraries();
+    int opened = openDefaultStream((PaStream**)ctx);
+    restoreAudioLibraries();
+    if (!opened)
+        fprintf(stderr, "glimmerfall: no sound output device could be opened; playing without sound\n");
+    return opened;
 }
 
 static int portAudioWrite(void* ctx, const int16_t* const* channels, size_t count)
@@ -60,9 +74,21 @@ static void portAudioClose(void* ctx)
 // ---------------------------------------------------------------------------
 openmpt_module* openSong(const char* path)
 {
-    FILE* file = fopen(path, "rb");
-    if (!file)
+    // Opened without waiting, so a FIFO of that name cannot hold the player
+    // (or the capture) before it has started; only a regular file is a song.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, "rb");
+    if (!file) {
+        close(fd);
+        return nullptr;
+    }
     openmpt_module* mod = openmpt_module_create2(openmpt_stream_get_file_callbacks(), file, nullptr, nullptr,
                                                  nullptr, nullptr, nullptr, nullptr, nullptr);
     // The module keeps everything it needs.

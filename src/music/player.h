@@ -42,7 +42,8 @@ void playModule(const char* path, const AudioSink* sink);
 
 // Loads the module at path through the stdio stream callbacks, with the
 // player's interpolation and stereo separation. Null when the file cannot be
-// opened or holds no module libopenmpt reads.
+// opened, is not a regular file (a FIFO, a folder, a device) or holds no
+// module libopenmpt reads. Never blocks on the path.
 openmpt_module* openSong(const char* path);
 
 // Called after each rendered chunk with the module's current position: a

@@ -1,12 +1,15 @@
 #include "support/capture_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <libopenmpt/libopenmpt.h>
 #include <png.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,7 +78,16 @@ ToolRun runCapture(const std::vector<std::string>& args, const ToolSetup& setup)
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    for (int waited = 0;; waited++) {
+        if (waitpid(pid, &status, setup.timeout ? WNOHANG : 0) != 0)
+            break;
+        if (waited >= setup.timeout * 10) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        usleep(100000);
+    }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 
     lseek(errFd, 0, SEEK_SET);
@@ -172,4 +184,22 @@ std::vector<std::string> filesIn(const std::string& folder)
             names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (!path.empty())
+        umount2(path.c_str(), MNT_DETACH);
+}
+
+bool mountSmallDisk(const std::string& name, const char* size, SmallDisk* disk, std::string* why)
+{
+    std::string path = captureScratch(name);
+    std::string options = std::string("size=") + size;
+    if (mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+        *why = "cannot mount a tmpfs on " + path + ": " + strerror(errno);
+        return false;
+    }
+    disk->path = path;
+    return true;
 }

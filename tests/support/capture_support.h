@@ -14,6 +14,7 @@ struct ToolRun {
 struct ToolSetup {
     std::string cwd;  // working directory; empty: a fresh one holding song.mptm
     std::string path; // PATH for the tool; empty: inherited
+    int timeout = 0;  // seconds before the tool is killed (status 137); 0: none
 };
 
 // Runs glimmerfall-capture with args and waits for it.
@@ -55,3 +56,15 @@ std::vector<int16_t> renderUndithered(const std::string& path);
 
 // Every regular file in folder, sorted by name.
 std::vector<std::string> filesIn(const std::string& folder);
+
+// A tmpfs of a few kilobytes mounted on a fresh folder, to fill a disk with
+// exactly what a writer does at its end. Unmounted by the destructor.
+struct SmallDisk {
+    std::string path; // empty when nothing is mounted
+    ~SmallDisk();
+};
+
+// Mounts size (e.g. "32k") on disk->path. Returns false with the reason in
+// *why where mounting is not allowed (not root, a container without the
+// right), so the caller can skip.
+bool mountSmallDisk(const std::string& name, const char* size, SmallDisk* disk, std::string* why);

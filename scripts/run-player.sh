@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the live player and runs it from the folder that holds the music,
+# passing it every argument (scripts/run-player.sh --help lists them).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+
+"$top/scripts/deps.sh" run
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release \
+  -DGLIMMERFALL_BUILD_TESTS=OFF -DGLIMMERFALL_BUILD_BENCH=OFF -DGLIMMERFALL_BUILD_TOOLS=OFF >/dev/null
+cmake --build "$top/build" --target glimmerfall-play -j"$(nproc)"
+
+cd "$top/assets"
+if [ -n "${DISPLAY:-}" ]; then
+  exec "$top/build/glimmerfall-play" "$@"
+fi
+echo "No display found: running the player under Xvfb."
+exec "$top/scripts/with-xvfb.sh" --force "$top/build/glimmerfall-play" "$@"

@@ -1,0 +1,29 @@
+// The live player's command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "vector.h"
+
+struct PlayOptions {
+    std::vector<Effect*> effects; // the queue, front first
+    bool loop = false;            // queue the list again when it runs out
+    int width = 0;                // window size; 0 x 0: fullscreen
+    int height = 0;
+    bool list = false;
+    bool help = false;
+};
+
+// The largest window side --window takes, in pixels.
+const int MAX_WINDOW_SIDE = 16384;
+
+// Parses the arguments after the program name. Returns 0, or 2 with the
+// reason in *error for anything the player cannot run with.
+int parsePlayOptions(int argc, const char* const* argv, PlayOptions* options, std::string* error);
+
+// The usage text, ending with a line feed.
+std::string playUsage(void);
+
+// The library's effects, one a line: the name and the length in seconds.
+std::string effectListing(void);

@@ -1,0 +1,119 @@
+#include "play/play.h"
+
+#include <GLFW/glfw3.h>
+
+#include <cstdio>
+#include <string>
+
+#include "effects/chess.h"
+#include "frameloop.h"
+#include "main2.h"
+#include "play/options.h"
+#include "play/title.h"
+
+static const char* const PROGRAM = "glimmerfall-play";
+
+struct Player {
+    const PlayOptions* options;
+    vector* queue;
+    TitleCounter title;
+    int focusChanges;
+};
+
+// Runs while GLFW handles the window's events, before it moves the cursor
+// for the change, so only a count is kept here.
+static void countFocusChange(GLFWwindow* window, int)
+{
+    int* changes = (int*)glfwGetWindowUserPointer(window);
+    if (changes)
+        ++*changes;
+}
+
+void steerWithPointer(GLFWwindow* window, int* focusChanges)
+{
+    glfwSetWindowUserPointer(window, focusChanges);
+    glfwSetWindowFocusCallback(window, countFocusChange);
+    glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
+    int w, h;
+    glfwGetWindowSize(window, &w, &h);
+    glfwSetCursorPos(window, w / 2, h / 2);
+    // Without focus the line above changes nothing.
+    restCursorHere(window);
+}
+
+void steadyAfterFocusChange(GLFWwindow* window, int* focusChanges)
+{
+    if (*focusChanges)
+        restCursorHere(window);
+    *focusChanges = 0;
+}
+
+// Runs first in every iteration of the frame loop, so a list that has run
+// out is queued again before the loop would end on the empty queue.
+static int playShouldClose(void* ctx)
+{
+    Player* p = (Player*)ctx;
+    if (glfwWindowShouldClose(win))
+        return 1;
+    steadyAfterFocusChange(win, &p->focusChanges);
+    if (p->options->loop && vector_total(p->queue) == 0)
+        for (Effect* effect : p->options->effects)
+            vector_add(p->queue, effect);
+    return 0;
+}
+
+static void playSwap(void* ctx)
+{
+    Player* p = (Player*)ctx;
+    const Effect* front = vector_total(p->queue) ? (const Effect*)vector_get(p->queue, 0) : nullptr;
+    std::string title;
+    if (titleTick(&p->title, front, glfwGetTime(), &title))
+        glfwSetWindowTitle(win, title.c_str());
+    demoIO.swap(nullptr);
+}
+
+int playMain(int argc, char** argv)
+{
+    PlayOptions options;
+    std::string why;
+    if (parsePlayOptions(argc - 1, argv + 1, &options, &why) != 0) {
+        fprintf(stderr, "%s: %s (%s --help lists the options)\n", PROGRAM, why.c_str(), PROGRAM);
+        return 2;
+    }
+    if (options.help) {
+        fputs(playUsage().c_str(), stdout);
+        return 0;
+    }
+    if (options.list) {
+        fputs(effectListing().c_str(), stdout);
+        return 0;
+    }
+
+    WindowMode mode = WINDOW_FULLSCREEN;
+    if (options.width) {
+        xscr = (size_t)options.width;
+        yscr = (size_t)options.height;
+        mode = WINDOW_WINDOWED;
+    }
+    vector queue;
+    Player player = {&options, &queue, TitleCounter(), 0};
+    FrameLoopIO io = demoIO;
+    io.ctx = &player;
+    io.shouldClose = playShouldClose;
+    io.swap = playSwap;
+
+    uint8_t* fb = nullptr;
+    float time = 0;
+    // freeglut would take options such as -display from the player's own
+    // arguments.
+    static char name[] = "glimmerfall-play";
+    static char* glutArgv[] = {name, nullptr};
+    const char* failure =
+        startWithMusic(1, glutArgv, options.effects.data(), (int)options.effects.size(), mode, &io, &queue, &fb, &time);
+    if (failure) {
+        fprintf(stderr, "%s: %s\n", PROGRAM, failure);
+        return 1;
+    }
+    steerWithPointer(win, &player.focusChanges);
+    return runFrameLoop(&queue, fb, time, &io, stdout);
+}

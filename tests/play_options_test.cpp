@@ -1,0 +1,41 @@
+// The live player's command line, apart from any window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "main2.h"
+#include "play/options.h"
+
+namespace {
+
+struct GoodArguments {
+    std::vector<const char*> args;
+    std::vector<Effect*> effects;
+    bool loop;
+    int width, height;
+};
+
+TEST(PlayOptions, ParsesWhatItIsGiven)
+{
+    const GoodArguments cases[] = {
+        {{}, {&starter, &greets, &credits}, false, 0, 0},
+        {{"--effects", "chessgame"}, {&chessgame}, false, 0, 0},
+        {{"--effects=plasma,inthespotlight,plasma", "--loop"}, {&plasma, &inthespotlight, &plasma}, true, 0, 0},
+        {{"--window", "960x540", "--effects", "greets"}, {&greets}, false, 960, 540},
+        {{"--window=1x16384"}, {&starter, &greets, &credits}, false, 1, 16384},
+        {{"--effects", "plasma", "--effects", "greets"}, {&greets}, false, 0, 0},
+    };
+    for (const GoodArguments& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args[0]);
+        PlayOptions options;
+        std::string error;
+        ASSERT_EQ(parsePlayOptions((int)c.args.size(), c.args.data(), &options, &error), 0) << error;
+        EXPECT_EQ(options.effects, c.effects);
+        EXPECT_EQ(options.loop, c.loop);
+        EXPECT_EQ(options.width, c.width);
+        EXPECT_EQ(options.height, c.height);
+    }
+}
+
+} // namespace

@@ -1,0 +1,362 @@
+// The live player run as a person runs it: its command line, every effect of
+// the library in a real window, lists in order and looping, the ways out,
+// and the ray-traced image scaled to a smaller window.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "effects/chess.h"
+#include "libfont.h"
+#include "support/capture_support.h"
+#include "support/gl_window.h"
+#include "support/play_support.h"
+#include "support/x11_windows.h"
+
+namespace {
+
+#define NEED_DISPLAY()                                                                                              \
+    do {                                                                                                            \
+        if (!haveDisplay() || !haveX11())                                                                           \
+            GTEST_SKIP() << "no display for the player's window";                                                   \
+        if (system("command -v xdotool >/dev/null 2>&1") != 0)                                                      \
+            GTEST_SKIP() << "xdotool is not installed";                                                             \
+    } while (0)
+
+// Small, so llvmpipe draws the overlay effects quickly on two cores.
+const char* const SMALL = "320x180";
+
+const char* const GREETING = "greetings to brannoc and HALVORIA :^)\nbye! :> \n ";
+
+int lines(const std::string& text)
+{
+    int n = 0;
+    for (char c : text)
+        n += c == '\n';
+    return n;
+}
+
+bool tapEscape()
+{
+    return system("xdotool key Escape >/dev/null 2>&1") == 0;
+}
+
+// Waits for the player to end, reading its title every 50 ms, and returns
+// the effects it named, each once per run of it.
+std::vector<std::string> effectsNamedUntil(PlayerProcess* player, unsigned long window, size_t stopAfter,
+                                           double seconds)
+{
+    std::vector<std::string> named;
+    auto start = std::chrono::steady_clock::now();
+    while (playerRunning(player) && named.size() < stopAfter &&
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
+        std::string effect = effectInTitle(windowTitle(window));
+        if (!effect.empty() && (named.empty() || named.back() != effect))
+            named.push_back(effect);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return named;
+}
+
+// ---------------------------------------------------------------------------
+// Command line
+// ---------------------------------------------------------------------------
+struct BadArguments {
+    std::vector<std::string> args;
+    const char* says;
+};
+
+TEST(PlayTool, BadArgumentsExitTwoWithOneLine)
+{
+    const BadArguments cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"song.mptm"}, "unknown option 'song.mptm'"},
+        {{"--effects"}, "--effects needs a value"},
+        {{"--effects", "chess"}, "no effect is named 'chess'; the effects are: starter, greets,"},
+        {{"--effects=plasma,,greets"}, "no effect is named ''"},
+        {{"--effects", "plasma,"}, "no effect is named ''"},
+        {{"--window", "960"}, "--window '960' is not WIDTHxHEIGHT"},
+        {{"--window", "0x540"}, "--window '0x540'"},
+        {{"--window", "960x540x2"}, "--window '960x540x2'"},
+        {{"--window", "99999x540"}, "--window '99999x540'"},
+        {{"--window", "-960x540"}, "--window '-960x540'"},
+        {{"--loop=yes"}, "--loop takes no value"},
+        {{"--effects", "plasma", "--window"}, "--window needs a value"},
+    };
+    for (const BadArguments& c : cases) {
+        std::string shown;
+        for (const std::string& arg : c.args)
+            shown += arg + " ";
+        SCOPED_TRACE(shown);
+        PlayerProcess player = startPlayer("bad-arguments", c.args);
+        EXPECT_EQ(waitPlayer(&player, 30), 2);
+        std::string err = playerErr(player);
+        EXPECT_EQ(lines(err), 1) << err;
+        EXPECT_EQ(err.rfind("glimmerfall-play: ", 0), 0u) << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_EQ(playerOut(player), "");
+    }
+}
+
+// One parser for both tools: the capture tool refuses a name in the same
+// words.
+TEST(PlayTool, UnknownEffectIsRefusedInTheCaptureToolsWords)
+{
+    PlayerProcess player = startPlayer("unknown-effect", {"--effects", "starter,chess"});
+    ASSERT_EQ(waitPlayer(&player, 30), 2);
+    std::string err = playerErr(player);
+    size_t from = err.find("no effect is named");
+    size_t to = err.find(" (");
+    ASSERT_NE(from, std::string::npos) << err;
+    std::string reason = err.substr(from, to - from);
+
+    ToolRun capture = runCapture({"--out", captureScratch("unknown-effect"), "--effects", "starter,chess"});
+    EXPECT_EQ(capture.status, 2);
+    EXPECT_NE(capture.err.find(reason), std::string::npos) << capture.err << "\nwant: " << reason;
+}
+
+TEST(PlayTool, ListPrintsTheLibraryWithLengths)
+{
+    PlayerProcess player = startPlayer("list", {"--list"});
+    ASSERT_EQ(waitPlayer(&player, 30), 0);
+    EXPECT_EQ(playerOut(player), "starter          25.4 s\n"
+                                 "greets           10 s\n"
+                                 "credits          6.5 s\n"
+                                 "starfield3d      5 s\n"
+                                 "inthespotlight   20 s\n"
+                                 "chessgame        1000 s\n"
+                                 "plasma           5 s\n");
+}
+
+TEST(PlayTool, HelpNamesEveryOption)
+{
+    PlayerProcess player = startPlayer("help", {"--help"});
+    ASSERT_EQ(waitPlayer(&player, 30), 0);
+    std::string out = playerOut(player);
+    for (const char* option : {"--effects LIST", "--loop", "--window WxH", "--list", "--help", "inthespotlight"})
+        EXPECT_NE(out.find(option), std::string::npos) << option;
+}
+
+// ---------------------------------------------------------------------------
+// Effects in a real window
+// ---------------------------------------------------------------------------
+class EveryEffect : public testing::TestWithParam<const char*> {};
+
+// A second of frames of the effect, then a tap of Escape ends the player
+// with the demo's status and nothing on standard output.
+TEST_P(EveryEffect, StartsRunsAndEndsOnAnEscapeTap)
+{
+    NEED_DISPLAY();
+    std::string name = GetParam();
+    PlayerProcess player = startPlayer("effect-" + name, {"--effects", name, "--window", SMALL});
+    unsigned long window = playerWindow(&player, 60);
+    ASSERT_NE(window, 0u) << playerErr(player);
+    EXPECT_TRUE(waitForFigure(window, name, 60)) << "title: " << windowTitle(window);
+    EXPECT_TRUE(playerRunning(&player)) << "ended early: " << playerErr(player);
+    ASSERT_TRUE(tapEscape());
+    EXPECT_EQ(waitPlayer(&player, 30), 255) << playerErr(player);
+    EXPECT_EQ(playerOut(player), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, EveryEffect,
+                         testing::Values("starter", "greets", "credits", "starfield3d", "inthespotlight", "chessgame",
+                                         "plasma"));
+
+TEST(PlayTool, ListOfTwoRunsInOrderThenEnds)
+{
+    NEED_DISPLAY();
+    PlayerProcess player = startPlayer("two-in-order", {"--effects", "starfield3d,plasma", "--window", SMALL});
+    unsigned long window = playerWindow(&player, 60);
+    ASSERT_NE(window, 0u) << playerErr(player);
+    std::vector<std::string> named = effectsNamedUntil(&player, window, 3, 90);
+    EXPECT_EQ(named, (std::vector<std::string>{"starfield3d", "plasma"}));
+    EXPECT_EQ(waitPlayer(&player, 30), 0) << playerErr(player);
+    EXPECT_EQ(playerOut(player), GREETING);
+}
+
+TEST(PlayTool, LoopStartsTheListAgain)
+{
+    NEED_DISPLAY();
+    PlayerProcess player = startPlayer("loop", {"--effects", "starfield3d,plasma", "--loop", "--window", SMALL});
+    unsigned long window = playerWindow(&player, 60);
+    ASSERT_NE(window, 0u) << playerErr(player);
+    std::vector<std::string> named = effectsNamedUntil(&player, window, 3, 90);
+    EXPECT_EQ(named, (std::vector<std::string>{"starfield3d", "plasma", "starfield3d"}));
+    EXPECT_TRUE(playerRunning(&player));
+    ASSERT_TRUE(tapEscape());
+    EXPECT_EQ(waitPlayer(&player, 30), 255) << playerErr(player);
+    EXPECT_EQ(playerOut(player), "") << "the loop printed the closing texts";
+}
+
+TEST(PlayTool, ClosingTheWindowEndsWithZero)
+{
+    NEED_DISPLAY();
+    PlayerProcess player = startPlayer("close", {"--effects", "chessgame", "--window", SMALL});
+    unsigned long window = playerWindow(&player, 60);
+    ASSERT_NE(window, 0u) << playerErr(player);
+    ASSERT_TRUE(waitForFigure(window, "chessgame", 60));
+    askToClose(window);
+    EXPECT_EQ(waitPlayer(&player, 30), 0) << playerErr(player);
+    EXPECT_EQ(playerOut(player), "");
+}
+
+// ---------------------------------------------------------------------------
+// Steering the chess view through the X server
+// ---------------------------------------------------------------------------
+
+// The rows of the chess overlay's three vector lines (raster heights 1, 3 and
+// 7 of 100 in a 1080-row window, the 8 x 13 font reaching 11 rows above its
+// baseline), below the frame-rate line, and the columns they can reach.
+const int VECTOR_ROWS = 90;
+const int VECTOR_COLUMNS = 420;
+
+// The vector lines of a view of yaw h and pitch v as this process draws
+// them in its own 1920 x 1080 window: rows bottom first, RGB.
+std::vector<uint8_t> vectorLinesOf(float h, float v)
+{
+    startFrame();
+    overlayProjection();
+    ViewFrame view = viewFrame(h, sinf(v), cosf(v));
+    camera.lookat = view.lookat;
+    camera.up = view.up;
+    drawVectorLines(view.right);
+    Picture p = readBackBuffer();
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < VECTOR_ROWS; y++)
+        for (int x = 0; x < VECTOR_COLUMNS; x++)
+            rows.insert(rows.end(), p.at(x, y), p.at(x, y) + 3);
+    return rows;
+}
+
+// The same rows of another window as the screen shows them.
+std::vector<uint8_t> vectorLinesShown(unsigned long window)
+{
+    ScreenPicture p = grabWindow(window);
+    std::vector<uint8_t> rows;
+    if (p.width < VECTOR_COLUMNS || p.height < VECTOR_ROWS)
+        return rows;
+    for (int y = 0; y < VECTOR_ROWS; y++)
+        for (int x = 0; x < VECTOR_COLUMNS; x++)
+            rows.insert(rows.end(), p.at(x, p.height - 1 - y), p.at(x, p.height - 1 - y) + 3);
+    return rows;
+}
+
+// Waits up to `seconds` for the window to show the lines.
+bool showsLines(unsigned long window, const std::vector<uint8_t>& lines, double seconds)
+{
+    for (int i = 0; i < seconds * 10; i++) {
+        if (vectorLinesShown(window) == lines)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// The player's own window, focus and frame loop: still until the pointer
+// moves, then turned by 0.005 radians a unit of motion, and still again.
+TEST(PlayTool, ChessViewTurnsWithThePointerAndOnlyThen)
+{
+    NEED_DISPLAY();
+    if (!testWindow())
+        GTEST_SKIP() << "no OpenGL window for the reference lines";
+    float h = 0, v = 0, sv, cv;
+    std::vector<uint8_t> still = vectorLinesOf(h, v);
+    mouseLook(960 + 100, 540 - 40, 960, 540, &h, &v, &sv, &cv);
+    std::vector<uint8_t> turned = vectorLinesOf(h, v);
+    ASSERT_NE(still, turned);
+
+    PlayerProcess player = startPlayer("chess-steered", {"--effects", "chessgame", "--window", "1920x1080"});
+    unsigned long window = playerWindow(&player, 60);
+    ASSERT_NE(window, 0u) << playerErr(player);
+    ASSERT_TRUE(waitForFigure(window, "chessgame", 60));
+    // No window holds the focus, as on a display without a window manager.
+    focusWindow(0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(showsLines(window, still, 2)) << "the view moved before the pointer did";
+    focusWindow(window);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(showsLines(window, still, 2)) << "taking the focus moved the view";
+
+    std::string move = "xdotool mousemove --window " + std::to_string(window) + " 1060 500 >/dev/null 2>&1";
+    ASSERT_EQ(system(move.c_str()), 0);
+    EXPECT_TRUE(showsLines(window, turned, 10)) << "100 right and 40 up did not turn the view by 0.5 and 0.2";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(showsLines(window, turned, 2)) << "the view went on turning";
+
+    ASSERT_TRUE(tapEscape());
+    EXPECT_EQ(waitPlayer(&player, 30), 255);
+}
+
+// ---------------------------------------------------------------------------
+// The ray-traced image in a window of half the size
+// ---------------------------------------------------------------------------
+struct RedBox {
+    int pixels = 0;
+    double column = 0; // mean column of the red pixels
+    int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+};
+
+// The spotlight's ball is the only red in the picture.
+RedBox redBox(const ScreenPicture& p)
+{
+    RedBox box;
+    double columns = 0;
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++) {
+            const uint8_t* c = p.at(x, y);
+            if (c[0] >= 60 && c[0] > 2 * c[1] && c[0] > 2 * c[2]) {
+                box.pixels++;
+                columns += x;
+                box.left = std::min(box.left, x);
+                box.right = std::max(box.right, x);
+                box.top = std::min(box.top, y);
+                box.bottom = std::max(box.bottom, y);
+            }
+        }
+    box.column = box.pixels ? columns / box.pixels : -1;
+    return box;
+}
+
+// The ball sits on the camera's axis, so the whole image scaled into the
+// window puts it at the window's centre column; a corner of the image would
+// put it at the right edge. Seen from 1 + t units it is 0.4 / (1 + t) of the
+// image plane wide (1920 pixels a unit) and high (1080 / 0.625 pixels a
+// unit): wider than high by 1920 * 0.625 / 1080 = 1.11, at any scale that
+// keeps the image's proportions.
+TEST(PlayTool, WindowShowsTheWholeRayTracedImageScaled)
+{
+    NEED_DISPLAY();
+    PlayerProcess player =
+        startPlayer("window-scaled", {"--effects", "inthespotlight", "--loop", "--window", "960x540"});
+    unsigned long window = playerWindow(&player, 60);
+    ASSERT_NE(window, 0u) << playerErr(player);
+    ASSERT_TRUE(waitForFigure(window, "inthespotlight", 60));
+
+    // The ball bounces out of the picture at times, for longer at low frame
+    // rates: wait for it whole.
+    ScreenPicture picture;
+    RedBox ball;
+    for (int tries = 0; tries < 400; tries++) {
+        picture = grabWindow(window);
+        ASSERT_EQ(picture.width, 960);
+        ASSERT_EQ(picture.height, 540);
+        ball = redBox(picture);
+        if (ball.pixels > 100 && ball.top > 0 && ball.bottom < picture.height - 1)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(tapEscape());
+    EXPECT_EQ(waitPlayer(&player, 30), 255);
+
+    ASSERT_GT(ball.pixels, 100) << "the ball never showed whole";
+    EXPECT_NEAR(ball.column, 480, 3);
+    EXPECT_NEAR((ball.left + ball.right) / 2.0, 480, 3);
+    double aspect = (double)(ball.right - ball.left + 1) / (ball.bottom - ball.top + 1);
+    EXPECT_NEAR(aspect, 1920 * 0.625 / 1080, 0.12) << ball.right - ball.left + 1 << " x " << ball.bottom - ball.top + 1;
+}
+
+} // namespace
