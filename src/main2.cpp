@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "effects/chess.h"
+#include "effects/gambit.h"
 #include "effects/greets.h"
 #include "effects/intro.h"
 #include "effects/spotlight.h"
@@ -34,6 +35,7 @@ Effect starfield3d = {5.0f, starfield3df};
 Effect inthespotlight = {20.0f, spotlightf};
 Effect chessgame = {1000.0f, chessf};
 Effect plasma = {5.0f, plasmaf};
+Effect gambit = {20.0f, gambitf};
 
 static const struct {
     const char* name;
@@ -42,7 +44,7 @@ static const struct {
     {"starter", &starter},       {"greets", &greets},
     {"credits", &credits},       {"starfield3d", &starfield3d},
     {"inthespotlight", &inthespotlight}, {"chessgame", &chessgame},
-    {"plasma", &plasma},
+    {"plasma", &plasma},         {"gambit", &gambit},
 };
 
 Effect* findEffect(const char* name)

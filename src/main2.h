@@ -43,6 +43,7 @@ extern Effect starfield3d;
 extern Effect inthespotlight;
 extern Effect chessgame;
 extern Effect plasma;
+extern Effect gambit;
 
 // Looks an effect record up by its name ("starter", "greets", ...); null when
 // there is none of that name.

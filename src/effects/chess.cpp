@@ -103,16 +103,16 @@ void traceChess(vec3 right, uint8_t* fb)
     traceImage(&job);
 }
 
-static int heldKeys(void)
+int heldKeys(GLFWwindow* window)
 {
     int keys = 0;
-    if (glfwGetKey(win, GLFW_KEY_W) == GLFW_PRESS)
+    if (glfwGetKey(window, GLFW_KEY_W) == GLFW_PRESS)
         keys |= KEY_BIT_W;
-    if (glfwGetKey(win, GLFW_KEY_S) == GLFW_PRESS)
+    if (glfwGetKey(window, GLFW_KEY_S) == GLFW_PRESS)
         keys |= KEY_BIT_S;
-    if (glfwGetKey(win, GLFW_KEY_A) == GLFW_PRESS)
+    if (glfwGetKey(window, GLFW_KEY_A) == GLFW_PRESS)
         keys |= KEY_BIT_A;
-    if (glfwGetKey(win, GLFW_KEY_D) == GLFW_PRESS)
+    if (glfwGetKey(window, GLFW_KEY_D) == GLFW_PRESS)
         keys |= KEY_BIT_D;
     return keys;
 }
@@ -150,6 +150,26 @@ void restCursorHere(GLFWwindow* window)
     rested = true;
 }
 
+PointerMove pointerMove(GLFWwindow* window)
+{
+    // Re-centring the cursor every call makes its position the movement
+    // since the previous call. Where the window cannot move the cursor the
+    // centre is never reached, and counting from it would turn the view
+    // every call: the movement counts from where the cursor really stayed.
+    int w, h;
+    glfwGetWindowSize(window, &w, &h);
+    int cx = w / 2, cy = h / 2;
+    PointerMove m;
+    m.xpos = cx;
+    m.ypos = cy;
+    glfwGetCursorPos(window, &m.xpos, &m.ypos);
+    m.fromx = rested ? restx : cx;
+    m.fromy = rested ? resty : cy;
+    glfwSetCursorPos(window, cx, cy);
+    restCursorHere(window);
+    return m;
+}
+
 void chessf(float time, uint8_t* fb)
 {
     // The spotlight leaves one-minus-destination-alpha blending on; over the
@@ -157,25 +177,14 @@ void chessf(float time, uint8_t* fb)
     glDisable(GL_BLEND);
     overlayProjection();
 
-    // Re-centring the cursor every call makes its position the movement
-    // since the previous call. Where the window cannot move the cursor the
-    // centre is never reached, and counting from it would turn the view
-    // every call: the movement counts from where the cursor really stayed.
-    int w, h;
-    glfwGetWindowSize(win, &w, &h);
-    int cx = w / 2, cy = h / 2;
-    double xpos = cx, ypos = cy;
-    glfwGetCursorPos(win, &xpos, &ypos);
-    double fromx = rested ? restx : cx, fromy = rested ? resty : cy;
-    glfwSetCursorPos(win, cx, cy);
-    restCursorHere(win);
+    PointerMove move = pointerMove(win);
     float sv, cv;
-    mouseLook(xpos, ypos, fromx, fromy, &horizontal, &vertical, &sv, &cv);
+    mouseLook(move.xpos, move.ypos, move.fromx, move.fromy, &horizontal, &vertical, &sv, &cv);
 
     ViewFrame view = viewFrame(horizontal, sv, cv);
     camera.lookat = view.lookat;
     camera.up = view.up;
-    camera.center = moveEye(camera.center, view, heldKeys());
+    camera.center = moveEye(camera.center, view, heldKeys(win));
 
     traceChess(view.right, fb);
     displayImage(fb);

@@ -47,6 +47,17 @@ void initChessCamera(void);
 
 void chessf(float time, uint8_t* fb);
 
+// Where the cursor is in `window` and where the previous call left it (see
+// restx, resty); puts it back at the window's centre for the next call.
+struct PointerMove {
+    double xpos, ypos;
+    double fromx, fromy;
+};
+PointerMove pointerMove(GLFWwindow* window);
+
+// The movement keys held in `window` (MoveKeys bits).
+int heldKeys(GLFWwindow* window);
+
 // Counts the cursor's movement in window from where it is now, as if a call
 // had just left it there: for a window that may not be able to centre it.
 void restCursorHere(GLFWwindow* window);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "effects/chess.h"
+#include "effects/gambit.h"
 #include "frameloop.h"
 #include "main2.h"
 #include "play/options.h"
@@ -115,5 +116,6 @@ int playMain(int argc, char** argv)
         return 1;
     }
     steerWithPointer(win, &player.focusChanges);
+    gambitinput = win;
     return runFrameLoop(&queue, fb, time, &io, stdout);
 }

@@ -1,0 +1,124 @@
+#include "effects/gambit.h"
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "effects/gambit_render.h"
+#include "effects/rtdisplay.h"
+#include "libfont.h"
+#include "main2.h"
+#include "raytrace/simd_path.h"
+
+GLFWwindow* gambitinput = nullptr;
+
+namespace {
+
+// Made on the first call and kept for the life of the process: the set's
+// meshes and the buffers every frame rewrites.
+struct GambitState {
+    bool made;
+    GambitScene scene;
+    GambitFrame frame;
+    GambitSteering steering;
+    int frames, fps;
+    float since;
+};
+GambitState state = {false, {}, {}, {}, 0, 0, -1};
+
+void drawLine(uint8_t* fb, const char* text, int y)
+{
+    Texture t;
+    t.data = drawText(text, vec_make(0.99f, 0.99f, 0.99f));
+    t.x = (uint16_t)(9 * strlen(text));
+    t.y = 15;
+    t.scale = 1;
+    t.xoff = 0;
+    t.yoff = 0;
+    drawtexture(fb, (uint16_t)xres, (uint16_t)yres, 8, (uint16_t)y, t);
+    free(t.data);
+}
+
+} // namespace
+
+GambitSteering gambitSteering(void)
+{
+    GambitSteering s;
+    s.active = false;
+    s.yaw = s.pitch = 0;
+    s.eye = vec_make(0, 0, 0);
+    s.lastTime = -1;
+    return s;
+}
+
+CameraView steerGambit(GambitSteering* s, float time, PointerMove move, int keys, int width,
+                       int height)
+{
+    if (time < s->lastTime)
+        *s = gambitSteering();
+    s->lastTime = time;
+    vec3 eye, forward;
+    gambitFlight(time, &eye, &forward);
+    bool moved = move.xpos != move.fromx || move.ypos != move.fromy || keys != 0;
+    if (!s->active && !moved)
+        return gambitView(eye, forward, width, height);
+    if (!s->active) {
+        s->active = true;
+        s->eye = eye;
+        s->yaw = atan2f(forward.x, forward.z);
+        s->pitch = asinf(forward.y);
+    }
+    float sv, cv;
+    mouseLook(move.xpos, move.ypos, move.fromx, move.fromy, &s->yaw, &s->pitch, &sv, &cv);
+    ViewFrame view = viewFrame(s->yaw, sv, cv);
+    s->eye = moveEye(s->eye, view, keys);
+    CameraView v;
+    v.cam.center = s->eye;
+    v.cam.lookat = view.lookat;
+    v.cam.up = view.up;
+    v.right = view.right;
+    v.width = width;
+    v.height = height;
+    return v;
+}
+
+void gambitOverlayLines(size_t triangles, int fps, char* first, char* second, size_t size)
+{
+    snprintf(first, size, "triangles: %zu", triangles);
+    snprintf(second, size, "fps: %d", fps);
+}
+
+void gambitf(float time, uint8_t* fb)
+{
+    if (!state.made) {
+        state.scene = makeGambitScene(GAMBIT_SEGMENTS);
+        state.frame = makeGambitFrame((int)xres, (int)yres);
+        state.steering = gambitSteering();
+        state.made = true;
+    }
+    glDisable(GL_BLEND);
+    overlayProjection();
+
+    PointerMove still = {0, 0, 0, 0};
+    PointerMove move = gambitinput ? pointerMove(gambitinput) : still;
+    int keys = gambitinput ? heldKeys(gambitinput) : 0;
+    CameraView view = steerGambit(&state.steering, time, move, keys, (int)xres, (int)yres);
+
+    placeGambit(&state.scene, time);
+    traceGambit(&state.scene, &view, &state.frame);
+    shadeGambit(&state.scene, &view, &state.frame, pixelKernels(simdPath()), fb);
+
+    countFrame((float)chessclock(), &state.frames, &state.fps, &state.since);
+    char first[64], second[64];
+    gambitOverlayLines((size_t)state.scene.packed.numtris, state.fps, first, second, sizeof first);
+    drawLine(fb, first, 28);
+    drawLine(fb, second, 8);
+    displayImage(fb);
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+}

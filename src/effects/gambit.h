@@ -1,0 +1,44 @@
+// The gambit effect: a chess set of some 200 000 triangles playing a short
+// game, every piece moving, traced whole every frame by the camera frame
+// traversal with nothing kept between frames. The eye flies a scripted path
+// around the board; in a window that takes input (gambitinput set), the
+// chess view's controls take over once the pointer moves or a movement key
+// is held. An overlay in the demo's bitmap font gives the triangle count and
+// the frame rate.
+#pragma once
+
+#include <cstdint>
+
+#include "effects/chess.h"
+#include "raytrace/dacrt_camera.h"
+
+struct GLFWwindow;
+
+// ---------------------------------------------------------------------------
+// Main thread only.
+//  gambitinput  the window whose pointer and keys steer the view, or null
+//               for the scripted flight alone (the demo and offline
+//               renderers, whose pictures must not depend on the pointer);
+//               the live player sets it
+// ---------------------------------------------------------------------------
+extern GLFWwindow* gambitinput;
+
+void gambitf(float time, uint8_t* fb);
+
+// The steering, apart from the window: the view follows the flight until
+// the first movement, then the chess view's rules from where the flight
+// was, until the effect starts again (its time goes back).
+struct GambitSteering {
+    bool active;
+    float yaw, pitch; // as the chess view's horizontal and vertical
+    vec3 eye;
+    float lastTime;
+};
+GambitSteering gambitSteering(void);
+
+// The view for a call at `time` with the pointer's move and the held keys.
+CameraView steerGambit(GambitSteering* s, float time, PointerMove move, int keys, int width,
+                       int height);
+
+// The overlay's two lines, as drawn.
+void gambitOverlayLines(size_t triangles, int fps, char* first, char* second, size_t size);
