@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "effects/chess.h"
+#include "effects/gambit.h"
+#include "effects/gambit_render.h"
 #include "frameloop.h"
 #include "main2.h"
 #include "play/play.h"
@@ -215,6 +218,48 @@ TEST_F(LiveInput, ViewStaysStillWhileNothingMoves)
             glfwDestroyWindow(hidden);
         }
     }
+}
+
+TEST_F(LiveInput, PointerMotionAndWHandTheGambitViewToTheChessControls)
+{
+    keepKeyTaps(window);
+    steerWithPointer(window, &focusChanges);
+    ASSERT_TRUE(focus());
+    gambitinput = window;
+    auto gambitFrame = [&](float time) {
+        steadyAfterFocusChange(win, &focusChanges);
+        gambitf(time, fb.data());
+        glfwSwapBuffers(window);
+        glfwPollEvents();
+    };
+    gambitFrame(4.0f);
+    gambitFrame(4.1f);
+    EXPECT_FALSE(gambitSteeringNow().active) << "the view left its flight with nothing moved";
+
+    int w, h;
+    glfwGetWindowSize(window, &w, &h);
+    ASSERT_TRUE(xdotool("mousemove --window " + std::to_string(id) + " " + std::to_string(w / 2 + 100) + " " +
+                        std::to_string(h / 2)));
+    letEventsArrive();
+    glfwPollEvents();
+    gambitFrame(4.2f);
+    GambitSteering s = gambitSteeringNow();
+    ASSERT_TRUE(s.active) << "pointer motion did not reach the view";
+    vec3 eye, forward;
+    gambitFlight(4.2f, &eye, &forward);
+    EXPECT_NEAR(s.yaw, atan2f(forward.x, forward.z) + 100 * MOUSE_SPEED, 1e-5f);
+    EXPECT_NEAR(s.pitch, asinf(forward.y), 1e-5f);
+
+    ASSERT_TRUE(xdotool("key w"));
+    letEventsArrive();
+    gambitFrame(4.3f);
+    gambitFrame(4.4f);
+    GambitSteering after = gambitSteeringNow();
+    float sv = sinf(after.pitch), cv = cosf(after.pitch);
+    vec3 look = vec_make(sinf(after.yaw) * cv, sv, cosf(after.yaw) * cv);
+    for (int k = 0; k < 3; k++)
+        EXPECT_NEAR(after.eye.xyz[k], s.eye.xyz[k] + look.xyz[k], 1e-4f) << "W moves one unit along the look";
+    gambitinput = nullptr;
 }
 
 } // namespace

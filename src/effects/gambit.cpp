@@ -86,6 +86,11 @@ CameraView steerGambit(GambitSteering* s, float time, PointerMove move, int keys
     return v;
 }
 
+GambitSteering gambitSteeringNow(void)
+{
+    return state.made ? state.steering : gambitSteering();
+}
+
 void gambitOverlayLines(size_t triangles, int fps, char* first, char* second, size_t size)
 {
     snprintf(first, size, "triangles: %zu", triangles);

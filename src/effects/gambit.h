@@ -40,5 +40,8 @@ GambitSteering gambitSteering(void);
 CameraView steerGambit(GambitSteering* s, float time, PointerMove move, int keys, int width,
                        int height);
 
+// The steering of gambitf's calls so far.
+GambitSteering gambitSteeringNow(void);
+
 // The overlay's two lines, as drawn.
 void gambitOverlayLines(size_t triangles, int fps, char* first, char* second, size_t size);

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "effects/gambit.h"
+#include "effects/gambit_render.h"
+
+namespace {
+
+const PointerMove STILL = {960, 540, 960, 540};
+
+bool sameView(const CameraView& a, const CameraView& b)
+{
+    return memcmp(&a.cam.center, &b.cam.center, 3 * sizeof(float)) == 0 &&
+           memcmp(&a.cam.lookat, &b.cam.lookat, 3 * sizeof(float)) == 0 &&
+           memcmp(&a.cam.up, &b.cam.up, 3 * sizeof(float)) == 0 &&
+           memcmp(&a.right, &b.right, 3 * sizeof(float)) == 0;
+}
+
+CameraView flightView(float time)
+{
+    vec3 eye, forward;
+    gambitFlight(time, &eye, &forward);
+    return gambitView(eye, forward, 1920, 1080);
+}
+
+TEST(GambitSteering, WithoutInputTheViewFliesTheScriptedPath)
+{
+    GambitSteering s = gambitSteering();
+    for (float t : {0.0f, 3.5f, 19.9f}) {
+        CameraView v = steerGambit(&s, t, STILL, 0, 1920, 1080);
+        EXPECT_TRUE(sameView(v, flightView(t))) << t;
+        EXPECT_FALSE(s.active);
+        // A proper camera frame: unit vectors at right angles.
+        EXPECT_NEAR(vec_length(v.cam.lookat), 1, 1e-6f);
+        EXPECT_NEAR(vec_length(v.right), 1, 1e-6f);
+        EXPECT_NEAR(vec_dot(v.right, v.cam.lookat), 0, 1e-6f);
+        EXPECT_NEAR(vec_dot(v.cam.up, v.cam.lookat), 0, 1e-6f);
+        EXPECT_GT(v.cam.up.y, 0); // the board is seen upright
+    }
+    // The eye circles the board and comes down.
+    vec3 e0, e1, f;
+    gambitFlight(0, &e0, &f);
+    gambitFlight(20, &e1, &f);
+    EXPECT_GT(e0.y, e1.y);
+    EXPECT_GT(e1.y, 0);
+    EXPECT_GT(fabsf(atan2f(e0.x, e0.z) - atan2f(e1.x, e1.z)), 1.0f);
+}
+
+TEST(GambitSteering, TheFirstMovementHandsTheViewToTheChessControlsFromWhereTheFlightWas)
+{
+    struct {
+        const char* what;
+        PointerMove move;
+        int keys;
+        float yawTurn, pitchTurn; // expected, by the chess view's rule
+        float forward;            // eye moved along the look direction
+    } cases[] = {
+        {"pointer 100 right", {1060, 540, 960, 540}, 0, 100 * MOUSE_SPEED, 0, 0},
+        {"pointer 40 up", {960, 500, 960, 540}, 0, 0, 40 * MOUSE_SPEED, 0},
+        {"W held", STILL, KEY_BIT_W, 0, 0, 1},
+        {"S held", STILL, KEY_BIT_S, 0, 0, -1},
+    };
+    const float t = 7.0f;
+    vec3 eye, forward;
+    gambitFlight(t, &eye, &forward);
+    float yaw = atan2f(forward.x, forward.z), pitch = asinf(forward.y);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GambitSteering s = gambitSteering();
+        steerGambit(&s, t - 0.1f, STILL, 0, 1920, 1080);
+        CameraView v = steerGambit(&s, t, c.move, c.keys, 1920, 1080);
+        ASSERT_TRUE(s.active);
+        EXPECT_NEAR(s.yaw, yaw + c.yawTurn, 1e-5f);
+        EXPECT_NEAR(s.pitch, pitch + c.pitchTurn, 1e-5f);
+        // Where the flight looked, turned by the pointer.
+        float sv = sinf(s.pitch), cv = cosf(s.pitch);
+        EXPECT_NEAR(v.cam.lookat.x, sinf(s.yaw) * cv, 1e-5f);
+        EXPECT_NEAR(v.cam.lookat.y, sv, 1e-5f);
+        EXPECT_NEAR(v.cam.lookat.z, cosf(s.yaw) * cv, 1e-5f);
+        for (int k = 0; k < 3; k++)
+            EXPECT_NEAR(v.cam.center.xyz[k], eye.xyz[k] + c.forward * v.cam.lookat.xyz[k], 1e-4f);
+    }
+}
+
+TEST(GambitSteering, OnceSteeredTheViewStaysWhereTheUserLeftItUntilTheEffectStartsAgain)
+{
+    GambitSteering s = gambitSteering();
+    steerGambit(&s, 2, STILL, KEY_BIT_D, 1920, 1080);
+    CameraView held = steerGambit(&s, 3, STILL, 0, 1920, 1080);
+    CameraView later = steerGambit(&s, 9, STILL, 0, 1920, 1080);
+    EXPECT_TRUE(sameView(held, later)) << "the view went back to the flight";
+    EXPECT_FALSE(sameView(later, flightView(9)));
+    // Running again from its start (as --loop does), it flies again.
+    CameraView again = steerGambit(&s, 0.5f, STILL, 0, 1920, 1080);
+    EXPECT_FALSE(s.active);
+    EXPECT_TRUE(sameView(again, flightView(0.5f)));
+}
+
+} // namespace
