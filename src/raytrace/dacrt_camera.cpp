@@ -369,10 +369,10 @@ TriangleReach triangleReach(const Projection& p, const PackedTriangle& t)
     const double height = std::fabs(s[0] * N[0] + s[1] * N[1] + s[2] * N[2]) - 2 * u * ls * ln;
     // Each bound on the slack bounds how far along a ray a hit can be, and
     // so |a| from below, which gives a tighter slack; twice is enough for
-    // a large triangle facing the eye, and once where the first bound moves
-    // that distance by less than a percent.
+    // a large triangle facing the eye, and once where the first bound is
+    // already below a ten-thousandth of that distance.
     double slack = 64 * u * P * reach / least + 8 * u * reach;
-    for (int pass = 0; pass < 2 && (pass == 0 || slack > 0.01 * reach); pass++) {
+    for (int pass = 0; pass < 2 && (pass == 0 || slack > 1e-4 * reach); pass++) {
         const double far = (reach + slack) * (1 + 16 * u);
         const double facing = height / far - 8 * u * P;
         const double a = facing > least ? facing : least;
