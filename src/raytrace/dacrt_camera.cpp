@@ -420,7 +420,8 @@ PixelRect pixelsSeeingTriangle(const Projection& p, const PackedTriangle& t, dou
 {
     Seen seen[3];
     bool front = p.usable;
-    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY, farthest = 0;
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    double reciprocal = 0; // the largest 1 / alpha of the corners
     for (int i = 0; i < 3; i++) {
         double q[3];
         Seen& s = seen[i];
@@ -444,15 +445,15 @@ PixelRect pixelsSeeingTriangle(const Projection& p, const PackedTriangle& t, dou
             x1 = x > x1 ? x : x1;
             y0 = y < y0 ? y : y0;
             y1 = y > y1 ? y : y1;
-            farthest = inv > farthest ? inv : farthest;
+            reciprocal = inv > reciprocal ? inv : reciprocal;
         }
     }
     const double moved = slack * p.norm[0];
-    if (!front || !(moved * farthest < 0.5))
+    if (!front || !(moved * reciprocal < 0.5))
         return pixelsSeeing(p, seen, 3, TRIANGLE_EDGES, 3, distanceToBox(p, lo, hi), slack);
     // pixelsSeeing's growth for the slack, with the least alpha of the
     // corners; a / (a - moved) is at most 1 / (1 - moved / a).
-    const double scale = slack * farthest / (1 - moved * farthest);
+    const double scale = slack * reciprocal / (1 - moved * reciprocal);
     const double ex = p.width * scale * (p.norm[1] + (0.5 + (p.spare + 1) / p.width) * p.norm[0]);
     const double ey = p.height * scale * (p.norm[2] + (0.5 + (p.spare + 1) / p.height) * p.norm[0]);
     if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1))
