@@ -369,14 +369,15 @@ void checkInPlace(const TraceOutcome& o, const std::vector<Ray>& rays)
 // roughly at the centre, sometimes from inside looking anywhere, with an up
 // at any angle to lookat but not along it, lookat and right of any length
 // (the field of view), and a tile size from below the packet to larger
-// than the image, most of them not dividing it.
+// than the image, most of them not dividing it. A full-size view is the
+// effects' 1920 x 1080, where a pixel is a small fraction of the view.
 struct RandomView {
     CameraView view;
     int tile;
     bool fromInside;
 };
 
-RandomView randomView(Rng& rng, AABB b)
+RandomView randomView(Rng& rng, AABB b, bool fullSize)
 {
     RandomView r;
     Camera& cam = r.view.cam;
@@ -402,6 +403,11 @@ RandomView randomView(Rng& rng, AABB b)
     r.view.height = 4 * (2 + rng.below(8));
     const int tiles[] = {2, 4, 8, 10, 20, 64};
     r.tile = tiles[rng.below(6)];
+    if (fullSize) {
+        r.view.width = 1920;
+        r.view.height = 1080;
+        r.tile = 16;
+    }
     return r;
 }
 
@@ -418,6 +424,7 @@ const Shape shapes[] = {
 TEST(DacrtProperty, EveryTraversalFindsTheBruteForceNearestHit)
 {
     int seenFrom[2] = {0, 0}; // views with a hit, from outside and from inside
+    int fullSizeHits = 0;     // full-size views with a hit
     for (uint32_t seed = 1; seed <= 300; seed++) {
         Rng rng(seed * 7919u);
         const Shape& shape = shapes[seed % (sizeof shapes / sizeof shapes[0])];
@@ -457,11 +464,19 @@ TEST(DacrtProperty, EveryTraversalFindsTheBruteForceNearestHit)
             checkHits(TRAVERSE_FRAME, o.rays, expected, &scene, seed);
         }
         {
-            RandomView v = randomView(rng, bounds);
-            CameraComparison c = compareCamera(v.view, a, v.tile);
+            // One seed in 25 at full size, brute force on as many rows as
+            // about 3 x 10^8 ray-primitive tests allow.
+            const bool fullSize = seed % 25 == 0;
+            RandomView v = randomView(rng, bounds, fullSize);
+            const long prims = 1 + shape.tris + shape.spheres;
+            const int rowStep = fullSize ? (int)(1 + (long)v.view.width * v.view.height * prims / 300000000) : 1;
+            const int firstRow = (int)(seed % rowStep);
+            std::vector<Ray> truth = bruteForceView(v.view, a, rowStep, firstRow);
+            CameraComparison c = compareCamera(v.view, a, v.tile, truth, rowStep, firstRow);
             EXPECT_EQ(c.differences, "") << "seed " << seed << ", DACRTCamera, " << v.view.width << " x "
-                                         << v.view.height << ", tile " << v.tile;
+                                         << v.view.height << ", tile " << v.tile << ", rows 1 in " << rowStep;
             seenFrom[v.fromInside] += c.hits > 0;
+            fullSizeHits += fullSize && c.hits > 0;
         }
         freeAOS(scene);
         if (HasFailure())
@@ -469,6 +484,7 @@ TEST(DacrtProperty, EveryTraversalFindsTheBruteForceNearestHit)
     }
     EXPECT_GT(seenFrom[0], 0) << "views from outside see the scenes";
     EXPECT_GT(seenFrom[1], 0) << "views from inside see the scenes";
+    EXPECT_GT(fullSizeHits, 0) << "full-size views see the scenes";
 }
 
 // Rays starting inside the root box skip the boxes that hold their origin,

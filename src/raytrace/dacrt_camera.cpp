@@ -26,7 +26,14 @@ struct Projection {
     // image's corners): a point a ray reaches at distance t from the eye has
     // alpha of at least t / stretch.
     double stretch;
+    double norm[3]; // of each row: how far alpha, beta, gamma move when a point moves by 1
+    // Pixels to spare around a projected rectangle for the rounding of the
+    // rays' directions (see rayRounding).
+    double spare;
 };
+
+// The unit roundoff of float arithmetic.
+const double ROUNDOFF = 0x1p-24;
 
 Projection makeProjection(const CameraView* v)
 {
@@ -66,6 +73,21 @@ Projection makeProjection(const CameraView* v)
         }
         p.stretch = std::sqrt(q2) > p.stretch ? std::sqrt(q2) : p.stretch;
     }
+    for (int r = 0; r < 3; r++)
+        p.norm[r] = std::sqrt(p.rows[r][0] * p.rows[r][0] + p.rows[r][1] * p.rows[r][1] + p.rows[r][2] * p.rows[r][2]);
+    // A ray's direction is lookat + xf right + yf 0.625 up worked out in
+    // floats and divided by its length: each step rounds by a unit roundoff
+    // of the terms at most, about six of them in all (the length's own
+    // rounding scales every component alike and moves no pixel). The pixel
+    // position of a direction moves by its error through beta / alpha
+    // (alpha is 1, |beta| at most a half on the image), and likewise for
+    // gamma; twice that, plus a little for the projection's own doubles.
+    double terms = 0;
+    for (int k = 0; k < 3; k++)
+        terms += std::fabs(c[0][k]) + std::fabs(c[1][k]) + std::fabs(c[2][k]);
+    const double error = 8 * ROUNDOFF * terms;
+    p.spare = 2 * error * (p.width * (p.norm[1] + 0.5 * p.norm[0]) + p.height * (p.norm[2] + 0.5 * p.norm[0])) +
+              1.0 / 256;
     return p;
 }
 
@@ -77,14 +99,13 @@ PixelRect everyPixel(const Projection& p)
 }
 
 // The pixels whose rays can meet what projects to [x0, x1] x [y0, y1], with
-// half a pixel to spare for the rounding of ray directions and hit tests.
+// the projection's spare for the rounding of ray directions.
 PixelRect pixelsAround(const Projection& p, double x0, double y0, double x1, double y1)
 {
-    const double spare = 0.5;
-    x0 -= spare;
-    y0 -= spare;
-    x1 += spare;
-    y1 += spare;
+    x0 -= p.spare;
+    y0 -= p.spare;
+    x1 += p.spare;
+    y1 += p.spare;
     if (!(x1 >= 0 && y1 >= 0 && x0 <= p.width - 1 && y0 <= p.height - 1))
         return NO_PIXELS;
     // Clamped first, so the conversions to int below are defined; then
@@ -118,13 +139,20 @@ double distanceToBox(const Projection& p, const float lo[3], const float hi[3])
 }
 
 // The pixels whose rays can meet the convex hull of the points (`edges`
-// joining them), no point of which is nearer to the eye than `nearest`.
-// Where every point is clearly in front of the eye, their projections bound
-// it. Otherwise the hull is cut at alpha = nearest / (2 stretch): no ray
-// reaches the part below, and the cut face's corners, where the edges cross
-// it, join the points above.
+// joining them) or a point within `slack` of it, no such point nearer to the
+// eye than `nearest`. Where every point is clearly in front of the eye,
+// their projections bound the hull. Otherwise the hull is cut at alpha =
+// nearest / (2 stretch): no ray reaches the part below, and the cut face's
+// corners, where the edges cross it, join the points above.
+//
+// A ray whose hit X lies within `slack` of a point Y of the hull has
+// b / a at X within slack (|row b| + |b / a at X| |row a|) / (a at Y) of
+// b / a at Y. On a pixel's ray |b / a| is at most about a half, and a at Y
+// is at least the least a of the points taken (the hull's least) and at
+// least a at X, less what the slack can change: X is at least `nearest`
+// from the eye, so its a is at least nearest / stretch.
 PixelRect pixelsSeeing(const Projection& p, const Seen* points, int n, const int (*edges)[2], int numedges,
-                       double nearest)
+                       double nearest, double slack)
 {
     if (!p.usable)
         return everyPixel(p);
@@ -132,6 +160,7 @@ PixelRect pixelsSeeing(const Projection& p, const Seen* points, int n, const int
     for (int i = 0; i < n; i++)
         front = front && points[i].a > 1e-6 * points[i].size;
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    double least = INFINITY;
     auto take = [&](double a, double b, double c) {
         double inv = 1 / a;
         double x = (b * inv + 0.5) * p.width, y = (c * inv + 0.5) * p.height;
@@ -139,6 +168,7 @@ PixelRect pixelsSeeing(const Projection& p, const Seen* points, int n, const int
         x1 = x > x1 ? x : x1;
         y0 = y < y0 ? y : y0;
         y1 = y > y1 ? y : y1;
+        least = a < least ? a : least;
     };
     if (front) {
         for (int i = 0; i < n; i++)
@@ -161,6 +191,19 @@ PixelRect pixelsSeeing(const Projection& p, const Seen* points, int n, const int
         if (x0 == INFINITY)
             return NO_PIXELS;
     }
+    if (slack > 0) {
+        const double reached = nearest / p.stretch;
+        const double a = (least > reached ? least : reached) - slack * p.norm[0];
+        if (!(a > 0))
+            return everyPixel(p);
+        const double sideways = 0.5 + (p.spare + 1) / p.width, upways = 0.5 + (p.spare + 1) / p.height;
+        const double ex = p.width * slack * (p.norm[1] + sideways * p.norm[0]) / a;
+        const double ey = p.height * slack * (p.norm[2] + upways * p.norm[0]) / a;
+        x0 -= ex;
+        x1 += ex;
+        y0 -= ey;
+        y1 += ey;
+    }
     if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1))
         return everyPixel(p);
     return pixelsAround(p, x0, y0, x1, y1);
@@ -170,44 +213,6 @@ const int TRIANGLE_EDGES[3][2] = {{0, 1}, {1, 2}, {2, 0}};
 // Corners i and i with one bit flipped.
 const int BOX_EDGES[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
                               {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
-
-// The triangle test takes a ray as parallel when |a| = |u . (d x v)| is
-// below 0.0001. That is |d . (v x u)|, at most |u x v| for a unit direction,
-// and its rounding moves it by a few float steps of |u| |v| at most (a
-// millionth of it is allowed for here), so a triangle below that is hit by
-// no ray.
-bool neverHit(const PackedTriangle& t)
-{
-    double u[3] = {t.u[0], t.u[1], t.u[2]}, v[3] = {t.v[0], t.v[1], t.v[2]};
-    double c[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    double area = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
-    double lengths = std::sqrt((u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
-    return area + 1e-6 * lengths < 0.9999e-4;
-}
-
-PixelRect pixelsSeeingTriangle(const Projection& p, const PackedTriangle& t)
-{
-    if (neverHit(t))
-        return NO_PIXELS;
-    Seen seen[3];
-    float lo[3], hi[3];
-    for (int i = 0; i < 3; i++) {
-        double q[3];
-        Seen& s = seen[i];
-        s.size = 0;
-        for (int k = 0; k < 3; k++) {
-            float corner = i == 0 ? t.pt0[k] : i == 1 ? t.pt0[k] + t.u[k] : t.pt0[k] + t.v[k];
-            lo[k] = i == 0 || corner < lo[k] ? corner : lo[k];
-            hi[k] = i == 0 || corner > hi[k] ? corner : hi[k];
-            q[k] = corner - p.eye[k];
-            s.size += std::fabs(q[k]);
-        }
-        s.a = p.rows[0][0] * q[0] + p.rows[0][1] * q[1] + p.rows[0][2] * q[2];
-        s.b = p.rows[1][0] * q[0] + p.rows[1][1] * q[1] + p.rows[1][2] * q[2];
-        s.c = p.rows[2][0] * q[0] + p.rows[2][1] * q[1] + p.rows[2][2] * q[2];
-    }
-    return pixelsSeeing(p, seen, 3, TRIANGLE_EDGES, 3, distanceToBox(p, lo, hi));
-}
 
 // A box as the projection sees it: corner i takes the high side on axis k
 // where bit k of i is set; x, y are where the corners land on the image.
@@ -301,7 +306,7 @@ BoxView viewHalf(const Projection& p, const BoxView& whole, int axis, int keep, 
 PixelRect pixelsSeeingBox(const Projection& p, const BoxView& v, const float lo[3], const float hi[3])
 {
     if (!v.front)
-        return pixelsSeeing(p, v.corner, 8, BOX_EDGES, 12, distanceToBox(p, lo, hi));
+        return pixelsSeeing(p, v.corner, 8, BOX_EDGES, 12, distanceToBox(p, lo, hi), 0);
     double x0 = v.x[0], x1 = v.x[0], y0 = v.y[0], y1 = v.y[0];
     for (int i = 1; i < 8; i++) {
         x0 = v.x[i] < x0 ? v.x[i] : x0;
@@ -313,6 +318,155 @@ PixelRect pixelsSeeingBox(const Projection& p, const BoxView& v, const float lo[
         return everyPixel(p);
     return pixelsAround(p, x0, y0, x1, y1);
 }
+
+// The sum of the absolute components, never below the length.
+double spread(const double v[3])
+{
+    return std::fabs(v[0]) + std::fabs(v[1]) + std::fabs(v[2]);
+}
+
+// What the preparation of a frame knows of a triangle.
+struct TriangleReach {
+    bool never;   // no ray can pass its test
+    double slack; // how far from it a hit can lie
+    double size;  // its distance from the eye and its edges' size, as spread sums them
+};
+
+// The triangle test takes a ray as parallel when |a| = |U . (d x V)| is
+// below 0.0001. That is |d . (V x U)|, at most |U x V| for a unit direction,
+// and its rounding moves it by a few float steps of |U| |V| at most (a
+// millionth of it is allowed for here), so a triangle below that is hit by
+// no ray.
+//
+// Through rounding, the point eye + t d of a ray the test accepts (its own
+// t and d) may lie a little off the triangle. u, v and t come from dot
+// products of the edges U, V and the eye's offset s, each within about 8
+// roundoffs of its terms' sizes, divided by a (|a| at least 0.0001 where a
+// ray is accepted); summed over u, v and t that puts the point within 32
+// roundoffs of |U| |V| L / |a|, plus 4 of L, of the triangle, L being |s| +
+// |U| + |V| and how far the point may be off. Twice that is allowed for,
+// and the rounding of the corners as floats. A ray meeting the triangle's
+// plane at distance t has |a| = |s . (U x V)| / t, so for a triangle that
+// faces the eye |a| is bounded far above 0.0001. Lengths are bounded by
+// spread, which spares the square roots in a loop over every triangle.
+TriangleReach triangleReach(const Projection& p, const PackedTriangle& t)
+{
+    double U[3], V[3], s[3], corner[3];
+    for (int k = 0; k < 3; k++) {
+        U[k] = t.u[k];
+        V[k] = t.v[k];
+        s[k] = p.eye[k] - t.pt0[k];
+        corner[k] = t.pt0[k];
+    }
+    const double N[3] = {U[1] * V[2] - U[2] * V[1], U[2] * V[0] - U[0] * V[2], U[0] * V[1] - U[1] * V[0]};
+    const double lu = spread(U), lv = spread(V), ls = spread(s), ln = spread(N), P = lu * lv;
+    const double u = ROUNDOFF, least = 0.9999e-4;
+    TriangleReach r;
+    const double N2 = N[0] * N[0] + N[1] * N[1] + N[2] * N[2], room = least - 1e-6 * P;
+    r.never = room > 0 && N2 < room * room;
+    const double reach = ls + lu + lv;
+    const double corners = 4 * u * (spread(corner) + (lu > lv ? lu : lv));
+    const double height = std::fabs(s[0] * N[0] + s[1] * N[1] + s[2] * N[2]) - 2 * u * ls * ln;
+    // Each bound on the slack bounds how far along a ray a hit can be, and
+    // so |a| from below, which gives a tighter slack; twice is enough for
+    // a large triangle facing the eye, and once where the first bound is
+    // already below a ten-thousandth of that distance.
+    double slack = 64 * u * P * reach / least + 8 * u * reach;
+    for (int pass = 0; pass < 2 && (pass == 0 || slack > 1e-4 * reach); pass++) {
+        const double far = (reach + slack) * (1 + 16 * u);
+        const double facing = height / far - 8 * u * P;
+        const double a = facing > least ? facing : least;
+        slack = 64 * u * P * (reach + slack) / a + 8 * u * (reach + slack) + corners;
+    }
+    r.slack = slack;
+    r.size = reach;
+    return r;
+}
+
+// How far from its centre the sphere test can put a hit. It compares d2 =
+// o . o - (o . d)^2 with r^2 in floats; d2 is within about 20 roundoffs of
+// |o|^2 of the centre's squared distance from the ray, so rays passing up to
+// about 0.005 |o| from a far small sphere's centre may count as hits, at a
+// t up to as far before it. The bound allows 64 roundoffs, and the point
+// eye + t d for the rounding of t itself.
+double sphereReach(const Projection& p, const PackedSphere& S)
+{
+    double o2 = 0, c2 = 0;
+    for (int k = 0; k < 3; k++) {
+        double o = S.centre[k] - p.eye[k];
+        o2 += o * o;
+        c2 += (double)S.centre[k] * S.centre[k];
+    }
+    const double u = ROUNDOFF, r = std::fabs(S.radius);
+    return 1.0001 * std::sqrt(r * r + 64 * u * o2) + 32 * u * std::sqrt(o2) + 4 * u * (std::sqrt(c2) + r);
+}
+
+// Floats not above and not below x: moved away by more than the half float
+// step that rounding to a float can go back.
+float below(double x)
+{
+    return (float)(x - std::fabs(x) * 0x1p-22);
+}
+
+float above(double x)
+{
+    return (float)(x + std::fabs(x) * 0x1p-22);
+}
+
+// The pixels whose rays the triangle test can accept for t, whose hits lie
+// within `slack` of it, inside the box lo .. hi.
+PixelRect pixelsSeeingTriangle(const Projection& p, const PackedTriangle& t, double slack, const float lo[3],
+                               const float hi[3])
+{
+    Seen seen[3];
+    bool front = p.usable;
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    double reciprocal = 0; // the largest 1 / alpha of the corners
+    for (int i = 0; i < 3; i++) {
+        double q[3];
+        Seen& s = seen[i];
+        s.size = 0;
+        for (int k = 0; k < 3; k++) {
+            float corner = i == 0 ? t.pt0[k] : i == 1 ? t.pt0[k] + t.u[k] : t.pt0[k] + t.v[k];
+            q[k] = corner - p.eye[k];
+            s.size += std::fabs(q[k]);
+        }
+        s.a = p.rows[0][0] * q[0] + p.rows[0][1] * q[1] + p.rows[0][2] * q[2];
+        s.b = p.rows[1][0] * q[0] + p.rows[1][1] * q[1] + p.rows[1][2] * q[2];
+        s.c = p.rows[2][0] * q[0] + p.rows[2][1] * q[1] + p.rows[2][2] * q[2];
+        // Most triangles are wholly in front of the eye: their corners'
+        // projections bound them, as in pixelsSeeing, with one reciprocal
+        // a corner.
+        front = front && s.a > 1e-6 * s.size;
+        if (front) {
+            const double inv = 1 / s.a;
+            const double x = (s.b * inv + 0.5) * p.width, y = (s.c * inv + 0.5) * p.height;
+            x0 = x < x0 ? x : x0;
+            x1 = x > x1 ? x : x1;
+            y0 = y < y0 ? y : y0;
+            y1 = y > y1 ? y : y1;
+            reciprocal = inv > reciprocal ? inv : reciprocal;
+        }
+    }
+    const double moved = slack * p.norm[0];
+    if (!front || !(moved * reciprocal < 0.5))
+        return pixelsSeeing(p, seen, 3, TRIANGLE_EDGES, 3, distanceToBox(p, lo, hi), slack);
+    // pixelsSeeing's growth for the slack, with the least alpha of the
+    // corners; a / (a - moved) is at most 1 / (1 - moved / a).
+    const double scale = slack * reciprocal / (1 - moved * reciprocal);
+    const double ex = p.width * scale * (p.norm[1] + (0.5 + (p.spare + 1) / p.width) * p.norm[0]);
+    const double ey = p.height * scale * (p.norm[2] + (0.5 + (p.spare + 1) / p.height) * p.norm[0]);
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1))
+        return everyPixel(p);
+    return pixelsAround(p, x0 - ex, y0 - ey, x1 + ex, y1 + ey);
+}
+
+// A leaf tests each primitive only on the packets inside its rectangle, so
+// leaves hold more primitives than the row traversal's threshold: measured
+// on the 328 k and 1.3 M-triangle spheres scaled by 5, 64 roughly halves
+// the frame against 16 (the partitions' filtering and splitting shrink
+// more than the leaves grow); 96 and 128 gain nothing more.
+const int LEAF_PRIMITIVES = 64;
 
 // A distance below every hit distance a ray can get from a primitive inside
 // the box, rounding included: the box's distance from the eye, less a
@@ -422,7 +576,7 @@ void recurse(Tracer& T, AABB box, const BoxView& view, const RayList& rays, cons
     int primitives = prims.numtris + prims.numspheres;
     if (rays.lanes == 0 || primitives == 0)
         return;
-    if (isLeaf(rays.lanes, primitives, depth, idle)) {
+    if (isLeaf(rays.lanes, primitives, depth, idle) || primitives < LEAF_PRIMITIVES) {
         traceLeaf(T, rays, prims);
         return;
     }
@@ -430,7 +584,11 @@ void recurse(Tracer& T, AABB box, const BoxView& view, const RayList& rays, cons
     const int axis = cut.axis;
     Mark m = mark(T.arena);
     PrimList half[2];
-    bool spread = splitPrimitives(prims, T.p.e, cut, T.bk, T.arena, half);
+    // Every point where a primitive's test can put a hit lies within its
+    // extents, so the cut needs no tolerance of its own: a few float steps
+    // cover the halves' shared face, which the cut works out twice.
+    const float tolerance = 0x1p-21f * (std::fabs(cut.at) + (box.max.xyz[axis] - box.min.xyz[axis]));
+    bool spread = splitPrimitives(prims, T.p.e, cut, tolerance, T.bk, T.arena, half);
 
     // The half holding the eye first: rays that hit something there are
     // left out of the other half.
@@ -459,14 +617,28 @@ struct TileLists {
     int* items;
 };
 
+// Pixel positions (below 2^18) over the tile side, by a multiplication:
+// with m = ceil(2^40 / side), (x m) >> 40 is x / side for every such x, as
+// x (m side - 2^40) < 2^18 side < 2^40.
+struct TileSide {
+    uint64_t m;
+    int operator()(int x) const { return (int)(((uint64_t)x * m) >> 40); }
+};
+
+TileSide tileSide(int side)
+{
+    return TileSide{((uint64_t)1 << 40) / (uint64_t)side + 1};
+}
+
 // Calls f(tile) for every tile r reaches.
 template <class F>
-void forTiles(const PixelRect& r, int side, int tilesAcross, F f)
+void forTiles(const PixelRect& r, TileSide over, int tilesAcross, F f)
 {
     if (r.x0 > r.x1 || r.y0 > r.y1)
         return;
-    for (int ty = r.y0 / side; ty <= r.y1 / side; ty++)
-        for (int tx = r.x0 / side; tx <= r.x1 / side; tx++)
+    const int tx0 = over(r.x0), tx1 = over(r.x1);
+    for (int ty = over(r.y0); ty <= over(r.y1); ty++)
+        for (int tx = tx0; tx <= tx1; tx++)
             f(ty * tilesAcross + tx);
 }
 
@@ -475,6 +647,7 @@ void forTiles(const PixelRect& r, int side, int tilesAcross, F f)
 // runs of the threads before it, so the lists come out in primitive order.
 TileLists binByTile(const PixelRect* rects, int n, int side, int tilesAcross, int tiles, Arena* a)
 {
+    const TileSide over = tileSide(side);
     const int threads = omp_get_max_threads();
     TileLists l;
     l.start = takeArray<int>(a, (size_t)tiles + 1);
@@ -487,7 +660,7 @@ TileLists binByTile(const PixelRect* rects, int n, int side, int tilesAcross, in
         const int first = (int)((long)n * me / team), last = (int)((long)n * (me + 1) / team);
         int* mine = counts + (size_t)me * tiles;
         for (int i = first; i < last; i++)
-            forTiles(rects[i], side, tilesAcross, [&](int t) { mine[t]++; });
+            forTiles(rects[i], over, tilesAcross, [&](int t) { mine[t]++; });
 #pragma omp barrier
 #pragma omp single
         {
@@ -504,7 +677,7 @@ TileLists binByTile(const PixelRect* rects, int n, int side, int tilesAcross, in
             l.items = takeArray<int>(a, (size_t)total);
         }
         for (int i = first; i < last; i++)
-            forTiles(rects[i], side, tilesAcross, [&](int t) { l.items[mine[t]++] = i; });
+            forTiles(rects[i], over, tilesAcross, [&](int t) { l.items[mine[t]++] = i; });
     }
     return l;
 }
@@ -546,6 +719,31 @@ TilePrims gatherTile(const PackedScene* s, const Extents& e, const PixelRect* tr
     return p;
 }
 
+// Triangles whose test's rounding can reach far beyond them (long slivers
+// near the parallel threshold, where a and the dot products are mostly
+// rounding): grown by that much they would sit in nearly every box, so
+// instead they stay out of the recursion and are tested on every ray of
+// the tiles their rectangle reaches.
+bool isWild(const TriangleReach& r, const Projection& p)
+{
+    return p.usable && r.slack > 0.01 * r.size;
+}
+
+// The n wild triangles with their rectangles, which move out of triRects
+// so that the recursions' binning leaves them out.
+CameraLeaf gatherWild(const PackedScene* s, const bool* wild, int n, PixelRect* triRects, Arena* a)
+{
+    PackedTriangle* tris = takeArray<PackedTriangle>(a, n);
+    PixelRect* rects = takeArray<PixelRect>(a, n);
+    for (int i = 0, k = 0; k < n; i++)
+        if (wild[i]) {
+            tris[k] = s->tris[i];
+            rects[k++] = triRects[i];
+            triRects[i] = NO_PIXELS;
+        }
+    return CameraLeaf{tris, rects, n, nullptr, nullptr, 0};
+}
+
 } // namespace
 
 void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* packets, int tile)
@@ -559,27 +757,64 @@ void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* pac
     Extents e = measureExtents(s, &shared, &bounds);
     PixelRect* triRects = takeArray<PixelRect>(&shared, s->numtris);
     PixelRect* sphereRects = takeArray<PixelRect>(&shared, s->numspheres);
+    bool* wild = takeArray<bool>(&shared, s->numtris);
+    int numWild = 0;
+    // Each primitive's extents grow to hold every point where its test can
+    // put a hit, so a ray's hit lies in the boxes the primitive is sent to,
+    // and the root box grows to hold them all.
 #pragma omp parallel
     {
-#pragma omp for schedule(static) nowait
-        for (int i = 0; i < s->numtris; i++)
-            triRects[i] = pixelsSeeingTriangle(projection, s->tris[i]);
-#pragma omp for schedule(static)
-        for (int i = 0; i < s->numspheres; i++) {
+        float blo[3], bhi[3];
+        for (int k = 0; k < 3; k++) {
+            blo[k] = bounds.min.xyz[k];
+            bhi[k] = bounds.max.xyz[k];
+        }
+#pragma omp for schedule(static) nowait reduction(+ : numWild)
+        for (int i = 0; i < s->numtris; i++) {
+            const TriangleReach reach = triangleReach(projection, s->tris[i]);
+            wild[i] = !reach.never && isWild(reach, projection);
+            numWild += wild[i];
+            if (reach.never) {
+                triRects[i] = NO_PIXELS;
+                continue;
+            }
+            const double slack = reach.slack;
             float lo[3], hi[3];
             for (int k = 0; k < 3; k++) {
-                lo[k] = e.sphereLo[k][i];
-                hi[k] = e.sphereHi[k][i];
+                lo[k] = e.triLo[k][i] = below(e.triLo[k][i] - slack);
+                hi[k] = e.triHi[k][i] = above(e.triHi[k][i] + slack);
+                blo[k] = !wild[i] && lo[k] < blo[k] ? lo[k] : blo[k];
+                bhi[k] = !wild[i] && hi[k] > bhi[k] ? hi[k] : bhi[k];
+            }
+            triRects[i] = pixelsSeeingTriangle(projection, s->tris[i], slack, lo, hi);
+        }
+#pragma omp for schedule(static) nowait
+        for (int i = 0; i < s->numspheres; i++) {
+            const PackedSphere& S = s->spheres[i];
+            const double reach = sphereReach(projection, S);
+            float lo[3], hi[3];
+            for (int k = 0; k < 3; k++) {
+                lo[k] = e.sphereLo[k][i] = below(S.centre[k] - reach);
+                hi[k] = e.sphereHi[k][i] = above(S.centre[k] + reach);
+                blo[k] = lo[k] < blo[k] ? lo[k] : blo[k];
+                bhi[k] = hi[k] > bhi[k] ? hi[k] : bhi[k];
             }
             sphereRects[i] = pixelsSeeingBox(projection, viewBox(projection, lo, hi), lo, hi);
         }
+#pragma omp critical
+        for (int k = 0; k < 3; k++) {
+            bounds.min.xyz[k] = blo[k] < bounds.min.xyz[k] ? blo[k] : bounds.min.xyz[k];
+            bounds.max.xyz[k] = bhi[k] > bounds.max.xyz[k] ? bhi[k] : bounds.max.xyz[k];
+        }
     }
+    const CameraLeaf wildTris = gatherWild(s, wild, numWild, triRects, &shared);
     // Each tile of the image gets the primitives whose rectangle reaches it.
     const int side = tile < 4 ? 4 : tile / 4 * 4; // pixels
     const int tilesAcross = (view->width + side - 1) / side, tilesDown = (view->height + side - 1) / side;
     const int tiles = tilesAcross * tilesDown;
     TileLists triTiles = binByTile(triRects, s->numtris, side, tilesAcross, tiles, &shared);
     TileLists sphereTiles = binByTile(sphereRects, s->numspheres, side, tilesAcross, tiles, &shared);
+    TileLists wildTiles = binByTile(wildTris.triRects, numWild, side, tilesAcross, tiles, &shared);
 
     const BoxView boundsView = viewBox(projection, bounds.min.xyz, bounds.max.xyz);
     CameraPacket miss;
@@ -601,7 +836,9 @@ void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* pac
             const int* spheres = sphereTiles.items + sphereTiles.start[t];
             const int numtris = triTiles.start[t + 1] - triTiles.start[t];
             const int numspheres = sphereTiles.start[t + 1] - sphereTiles.start[t];
-            if (numtris + numspheres == 0) {
+            const int* wildOnes = wildTiles.items + wildTiles.start[t];
+            const int numwild = wildTiles.start[t + 1] - wildTiles.start[t];
+            if (numtris + numspheres + numwild == 0) {
                 for (int row = 0; row < th; row++)
                     for (int c = 0; c < tw; c++)
                         packets[(size_t)(r0 + row) * across + c0 + c] = miss;
@@ -631,6 +868,18 @@ void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* pac
                     rays.masks[k] = 0xffff;
                     T.farthest[k] = INFINITY;
                 }
+            if (numwild > 0) {
+                PackedTriangle* wt = takeArray<PackedTriangle>(T.arena, numwild);
+                PixelRect* wr = takeArray<PixelRect>(T.arena, numwild);
+                for (int i = 0; i < numwild; i++) {
+                    wt[i] = wildTris.tris[wildOnes[i]];
+                    wr[i] = wildTris.triRects[wildOnes[i]];
+                }
+                const CameraLeaf leaf = {wt, wr, numwild, nullptr, nullptr, 0};
+                T.leaves++;
+                T.k->leaf(T.packets, T.farthest, T.stride, rays.entries, rays.masks, rays.count, T.eye, &leaf,
+                          T.x0, T.y0, takeArray<int>(T.arena, (size_t)tw * th));
+            }
             RayList inside = raysMeeting(T, rays, bounds, boundsView);
             recurse(T, bounds, boundsView, inside, all, 0, 0);
             for (int row = 0, k = 0; row < th; row++)

@@ -65,7 +65,7 @@ void recurse(Tracer& T, AABB box, const RayList& rays, const PrimList& prims, in
     const int axis = cut.axis;
     Mark m = mark(&T.arena);
     PrimList half[2];
-    bool spread = splitPrimitives(prims, *T.e, cut, T.k, &T.arena, half);
+    bool spread = splitPrimitives(prims, *T.e, cut, DACRT_TRIANGLE_TOLERANCE, T.k, &T.arena, half);
 
     // The half holding the origin of the first ray first: rays that hit
     // something there are left out of the other half. Primary rays share

@@ -16,15 +16,15 @@ Cut cutBox(AABB box)
     return c;
 }
 
-bool splitPrimitives(const PrimList& prims, const Extents& e, const Cut& c, const BatchKernels* k, Arena* a,
-                     PrimList half[2])
+bool splitPrimitives(const PrimList& prims, const Extents& e, const Cut& c, float tolerance, const BatchKernels* k,
+                     Arena* a, PrimList half[2])
 {
     for (int h = 0; h < 2; h++) {
         half[h].tris = takeArray<int>(a, prims.numtris);
         half[h].spheres = takeArray<int>(a, prims.numspheres);
     }
-    k->split(prims.tris, prims.numtris, e.triLo[c.axis], e.triHi[c.axis], c.at + DACRT_TRIANGLE_TOLERANCE,
-             c.at - DACRT_TRIANGLE_TOLERANCE, half[0].tris, &half[0].numtris, half[1].tris, &half[1].numtris);
+    k->split(prims.tris, prims.numtris, e.triLo[c.axis], e.triHi[c.axis], c.at + tolerance, c.at - tolerance,
+             half[0].tris, &half[0].numtris, half[1].tris, &half[1].numtris);
     k->split(prims.spheres, prims.numspheres, e.sphereLo[c.axis], e.sphereHi[c.axis], c.at, c.at, half[0].spheres,
              &half[0].numspheres, half[1].spheres, &half[1].numspheres);
     return half[0].numtris == prims.numtris && half[1].numtris == prims.numtris &&

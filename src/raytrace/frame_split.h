@@ -46,7 +46,8 @@ struct Cut {
 Cut cutBox(AABB box);
 
 // The primitives of `prims` that reach each half, as the row traversal's
-// filters send them (triangles within the tolerance of the cut to both), in
-// lists taken from `a`; true when every primitive went to both.
-bool splitPrimitives(const PrimList& prims, const Extents& e, const Cut& c, const BatchKernels* k, Arena* a,
-                     PrimList half[2]);
+// filters send them but with triangles within `tolerance` of the cut going
+// to both (the row traversal's is DACRT_TRIANGLE_TOLERANCE), in lists taken
+// from `a`; true when every primitive went to both.
+bool splitPrimitives(const PrimList& prims, const Extents& e, const Cut& c, float tolerance, const BatchKernels* k,
+                     Arena* a, PrimList half[2]);

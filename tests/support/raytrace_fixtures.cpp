@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iomanip>
 #include <sstream>
+#include <utility>
 
 #include "effects/raytraced.h"
 #include "raytrace/dacrt.h"
@@ -335,19 +336,41 @@ std::string laneDifference(const CameraPacket& q, int l, const Ray& expected, co
 
 } // namespace
 
+std::vector<Ray> bruteForceView(const CameraView& view, AuthoredScene& a, int rowStep, int firstRow)
+{
+    const int w = view.width, h = view.height;
+    SceneAOS s = buildAOS(a);
+    std::vector<Ray> rays;
+    for (int y = firstRow; y < h; y += rowStep) {
+        float yf = (float)y / (float)h - 0.5f;
+        for (int x = 0; x < w; x++)
+            rays.push_back(primaryRay(&view.cam, view.right, (size_t)x, (size_t)w, yf));
+    }
+    // Each ray on its own: the rows spread over the threads give the same
+    // hits and keep full-size images quick.
+    const int rows = (int)(rays.size() / w);
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int y = 0; y < rows; y++)
+        bruteForce(rays.data() + (size_t)y * w, (size_t)w, &s);
+    freeAOS(s);
+    return rays;
+}
+
 CameraComparison compareCamera(const CameraView& view, AuthoredScene& a, int tile)
+{
+    std::vector<Ray> expected = bruteForceView(view, a);
+    CameraComparison c = compareCamera(view, a, tile, expected);
+    c.bruteForce = std::move(expected);
+    return c;
+}
+
+CameraComparison compareCamera(const CameraView& view, AuthoredScene& a, int tile, const std::vector<Ray>& expected,
+                               int rowStep, int firstRow)
 {
     CameraComparison c;
     const int w = view.width, h = view.height;
     SceneAOS s = buildAOS(a);
     PackedScene p = packScene(&s);
-    for (int y = 0; y < h; y++) {
-        float yf = (float)y / (float)h - 0.5f;
-        for (int x = 0; x < w; x++)
-            c.bruteForce.push_back(primaryRay(&view.cam, view.right, (size_t)x, (size_t)w, yf));
-    }
-    bruteForce(c.bruteForce.data(), c.bruteForce.size(), &s);
-
     std::vector<CameraPacket> packets((size_t)w * h / 16);
     for (CameraPacket& q : packets)
         for (int l = 0; l < 16; l++) {
@@ -358,21 +381,22 @@ CameraComparison compareCamera(const CameraView& view, AuthoredScene& a, int til
     DACRTCamera(&view, &p, packets.data(), tile);
 
     std::ostringstream first;
-    int differing = 0;
-    for (int y = 0; y < h; y++)
+    int differing = 0, compared = 0;
+    for (int y = firstRow, row = 0; y < h; y += rowStep, row++)
         for (int x = 0; x < w; x++) {
             const CameraPacket& q = packets[(size_t)(y / 4) * (w / 4) + x / 4];
             const int l = (y % 4) * 4 + x % 4;
-            const Ray& expected = c.bruteForce[(size_t)y * w + x];
+            const Ray& want = expected[(size_t)row * w + x];
             c.t.push_back(q.t[l]);
             c.hit.push_back(q.hit[l]);
-            c.hits += expected.t != INFINITY;
-            std::string why = laneDifference(q, l, expected, view, x, y, &s);
+            c.hits += want.t != INFINITY;
+            compared++;
+            std::string why = laneDifference(q, l, want, view, x, y, &s);
             if (!why.empty() && differing++ < 5)
                 first << "\n  pixel (" << x << ", " << y << "): " << why;
         }
     if (differing > 0)
-        c.differences = std::to_string(differing) + " of " + std::to_string(w * h) + " pixels differ:" + first.str();
+        c.differences = std::to_string(differing) + " of " + std::to_string(compared) + " pixels differ:" + first.str();
     freePackedScene(&p);
     freeAOS(s);
     return c;

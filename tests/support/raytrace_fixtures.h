@@ -81,6 +81,7 @@ std::vector<Ray> byId(const TraceOutcome& o);
 // same pixels, by brute force. Pixel (x, y) is at y * width + x.
 struct CameraComparison {
     std::vector<Ray> bruteForce; // the pixel's ray from primaryRay, traced by bruteForce
+                                 // (left empty when the hits were given)
     std::vector<float> t;        // what DACRTCamera left in the pixel's lane
     std::vector<int> hit;
     int hits = 0;                // pixels that brute force finds a hit for
@@ -95,6 +96,16 @@ struct CameraComparison {
 // The packets are filled with stale hits first, so a ray DACRTCamera does
 // not make afresh shows up as a difference.
 CameraComparison compareCamera(const CameraView& view, AuthoredScene& a, int tile);
+// The rays primaryRay makes for the pixels of rows firstRow, firstRow +
+// rowStep, ... of the view, traced by bruteForce; pixel x of the i-th of
+// those rows at i * width + x.
+std::vector<Ray> bruteForceView(const CameraView& view, AuthoredScene& a, int rowStep = 1, int firstRow = 0);
+// DACRTCamera's whole image compared on the rows bruteForceView traced
+// (the same rowStep and firstRow): for tracing one view several ways, and
+// for images too large for brute force on every row. t and hit hold the
+// compared rows' pixels only.
+CameraComparison compareCamera(const CameraView& view, AuthoredScene& a, int tile, const std::vector<Ray>& expected,
+                               int rowStep = 1, int firstRow = 0);
 
 // Where the ray of image position (px, py) is `depth` lookats from the eye:
 // pixel (x, y) sits at position (x, y), the image spans positions -0.5 to
