@@ -369,9 +369,10 @@ TriangleReach triangleReach(const Projection& p, const PackedTriangle& t)
     const double height = std::fabs(s[0] * N[0] + s[1] * N[1] + s[2] * N[2]) - 2 * u * ls * ln;
     // Each bound on the slack bounds how far along a ray a hit can be, and
     // so |a| from below, which gives a tighter slack; twice is enough for
-    // a large triangle facing the eye.
+    // a large triangle facing the eye, and once where the first bound is
+    // already below a ten-thousandth of that distance.
     double slack = 64 * u * P * reach / least + 8 * u * reach;
-    for (int pass = 0; pass < 2; pass++) {
+    for (int pass = 0; pass < 2 && (pass == 0 || slack > 1e-4 * reach); pass++) {
         const double far = (reach + slack) * (1 + 16 * u);
         const double facing = height / far - 8 * u * P;
         const double a = facing > least ? facing : least;
@@ -418,6 +419,9 @@ PixelRect pixelsSeeingTriangle(const Projection& p, const PackedTriangle& t, dou
                                const float hi[3])
 {
     Seen seen[3];
+    bool front = p.usable;
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    double reciprocal = 0; // the largest 1 / alpha of the corners
     for (int i = 0; i < 3; i++) {
         double q[3];
         Seen& s = seen[i];
@@ -430,8 +434,31 @@ PixelRect pixelsSeeingTriangle(const Projection& p, const PackedTriangle& t, dou
         s.a = p.rows[0][0] * q[0] + p.rows[0][1] * q[1] + p.rows[0][2] * q[2];
         s.b = p.rows[1][0] * q[0] + p.rows[1][1] * q[1] + p.rows[1][2] * q[2];
         s.c = p.rows[2][0] * q[0] + p.rows[2][1] * q[1] + p.rows[2][2] * q[2];
+        // Most triangles are wholly in front of the eye: their corners'
+        // projections bound them, as in pixelsSeeing, with one reciprocal
+        // a corner.
+        front = front && s.a > 1e-6 * s.size;
+        if (front) {
+            const double inv = 1 / s.a;
+            const double x = (s.b * inv + 0.5) * p.width, y = (s.c * inv + 0.5) * p.height;
+            x0 = x < x0 ? x : x0;
+            x1 = x > x1 ? x : x1;
+            y0 = y < y0 ? y : y0;
+            y1 = y > y1 ? y : y1;
+            reciprocal = inv > reciprocal ? inv : reciprocal;
+        }
     }
-    return pixelsSeeing(p, seen, 3, TRIANGLE_EDGES, 3, distanceToBox(p, lo, hi), slack);
+    const double moved = slack * p.norm[0];
+    if (!front || !(moved * reciprocal < 0.5))
+        return pixelsSeeing(p, seen, 3, TRIANGLE_EDGES, 3, distanceToBox(p, lo, hi), slack);
+    // pixelsSeeing's growth for the slack, with the least alpha of the
+    // corners; a / (a - moved) is at most 1 / (1 - moved / a).
+    const double scale = slack * reciprocal / (1 - moved * reciprocal);
+    const double ex = p.width * scale * (p.norm[1] + (0.5 + (p.spare + 1) / p.width) * p.norm[0]);
+    const double ey = p.height * scale * (p.norm[2] + (0.5 + (p.spare + 1) / p.height) * p.norm[0]);
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1))
+        return everyPixel(p);
+    return pixelsAround(p, x0 - ex, y0 - ey, x1 + ex, y1 + ey);
 }
 
 // A leaf tests each primitive only on the packets inside its rectangle, so
@@ -590,14 +617,28 @@ struct TileLists {
     int* items;
 };
 
+// Pixel positions (below 2^18) over the tile side, by a multiplication:
+// with m = ceil(2^40 / side), (x m) >> 40 is x / side for every such x, as
+// x (m side - 2^40) < 2^18 side < 2^40.
+struct TileSide {
+    uint64_t m;
+    int operator()(int x) const { return (int)(((uint64_t)x * m) >> 40); }
+};
+
+TileSide tileSide(int side)
+{
+    return TileSide{((uint64_t)1 << 40) / (uint64_t)side + 1};
+}
+
 // Calls f(tile) for every tile r reaches.
 template <class F>
-void forTiles(const PixelRect& r, int side, int tilesAcross, F f)
+void forTiles(const PixelRect& r, TileSide over, int tilesAcross, F f)
 {
     if (r.x0 > r.x1 || r.y0 > r.y1)
         return;
-    for (int ty = r.y0 / side; ty <= r.y1 / side; ty++)
-        for (int tx = r.x0 / side; tx <= r.x1 / side; tx++)
+    const int tx0 = over(r.x0), tx1 = over(r.x1);
+    for (int ty = over(r.y0); ty <= over(r.y1); ty++)
+        for (int tx = tx0; tx <= tx1; tx++)
             f(ty * tilesAcross + tx);
 }
 
@@ -606,6 +647,7 @@ void forTiles(const PixelRect& r, int side, int tilesAcross, F f)
 // runs of the threads before it, so the lists come out in primitive order.
 TileLists binByTile(const PixelRect* rects, int n, int side, int tilesAcross, int tiles, Arena* a)
 {
+    const TileSide over = tileSide(side);
     const int threads = omp_get_max_threads();
     TileLists l;
     l.start = takeArray<int>(a, (size_t)tiles + 1);
@@ -618,7 +660,7 @@ TileLists binByTile(const PixelRect* rects, int n, int side, int tilesAcross, in
         const int first = (int)((long)n * me / team), last = (int)((long)n * (me + 1) / team);
         int* mine = counts + (size_t)me * tiles;
         for (int i = first; i < last; i++)
-            forTiles(rects[i], side, tilesAcross, [&](int t) { mine[t]++; });
+            forTiles(rects[i], over, tilesAcross, [&](int t) { mine[t]++; });
 #pragma omp barrier
 #pragma omp single
         {
@@ -635,7 +677,7 @@ TileLists binByTile(const PixelRect* rects, int n, int side, int tilesAcross, in
             l.items = takeArray<int>(a, (size_t)total);
         }
         for (int i = first; i < last; i++)
-            forTiles(rects[i], side, tilesAcross, [&](int t) { l.items[mine[t]++] = i; });
+            forTiles(rects[i], over, tilesAcross, [&](int t) { l.items[mine[t]++] = i; });
     }
     return l;
 }

@@ -1,26 +1,33 @@
 // DACRT over the primary rays of a whole image, for scenes that change every
 // frame: no acceleration structure is built or kept, and rays and
-// primitives are split together at box midpoints (the cuts, thresholds,
-// triangle tolerance, closest-hit rule and guard of the frame traversal)
-// until a partition holds fewer than 20 rays or fewer than 16 primitives,
-// where its rays meet its primitives.
+// primitives are split together at box midpoints of the longest axis, the
+// nearer half first, until a partition holds fewer than 20 rays or fewer
+// than 64 primitives (or the frame traversal's guard stops it), where its
+// rays meet its primitives.
 //
 // Knowing that every ray starts at the eye and passes through its pixel,
 // it filters by image position instead of testing rays one by one:
+// - each primitive's extents are grown to hold every point where its
+//   intersection test, through its rounding, can put a hit (for a far,
+//   tiny sphere that is a couple of pixels off), so a ray's hit on it lies
+//   in the boxes the primitive is sent to, and a cut needs no tolerance of
+//   its own;
 // - a box's corners, seen from the eye, bound the pixels whose rays can
-//   meet it (with half a pixel to spare for rounding; where the box reaches
-//   behind the eye's plane, the part no ray can reach is cut off first); a
-//   partition's rays are the lanes of its parent's packets inside that
-//   rectangle whose hit so far is not nearer than the box, so the
-//   thresholds count those;
+//   meet it (with a margin for the rounding of the rays' directions; where
+//   the box reaches behind the eye's plane, the part no ray can reach is cut
+//   off first); a partition's rays are the lanes of its parent's packets
+//   inside that rectangle whose hit so far is not nearer than the box, so
+//   the thresholds count those;
 // - in a leaf, a primitive is tested only on the packets that have a lane
-//   inside its own rectangle;
+//   inside its own rectangle (its grown extents seen from the eye);
 // - primitives whose rectangle holds no pixel of an image tile never enter
 //   that tile's recursion, and triangles too small for the triangle test to
-//   accept any ray enter none.
+//   accept any ray enter none. Triangles whose rounding reaches far beyond
+//   them are kept out of the recursion and tested on every ray of their
+//   rectangle.
 // The filters only ever keep more rays than can meet a box, and every test
 // a ray undergoes is the exact intersection test, so each ray ends with the
-// distance brute force finds for it.
+// distance brute force finds for it, on every vector path.
 //
 // Rays travel in packets of 4 x 4 pixels; the image is cut into square
 // tiles, each traced by a recursion of its own over the primitives whose
