@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "effects/chess.h"
+#include "effects/gambit.h"
+#include "effects/gambit_render.h"
 #include "effects/raytraced.h"
 #include "effects/rtdisplay.h"
 #include "effects/spotlight.h"
@@ -114,6 +116,47 @@ Figures chessFigures(uint8_t* fb)
     return f;
 }
 
+// The gambit effect with its set at `segments`, its time running on at 30
+// frames a second from 2 s, so the pieces move between calls as they do
+// live: each step of a call alone, then whole calls.
+struct GambitFigures {
+    size_t triangles;
+    double place, trace, shade, display, call;
+};
+
+GambitFigures gambitFigures(int segments, uint8_t* fb)
+{
+    GambitFigures f;
+    GambitScene g = makeGambitScene(segments);
+    GambitFrame frame = makeGambitFrame((int)xres, (int)yres);
+    f.triangles = g.capacity;
+    float time = 2;
+    auto next = [&] { return time += 1.0f / 30; };
+    f.place = medianMs([&] { placeGambit(&g, next()); });
+    // Tracing and shading depend on nothing but the placed set and the
+    // view, so they are timed on one moment of the game.
+    vec3 eye, forward;
+    gambitFlight(time, &eye, &forward);
+    CameraView view = gambitView(eye, forward, (int)xres, (int)yres);
+    f.trace = medianMs([&] { traceGambit(&g, &view, &frame); });
+    f.shade = medianMs([&] { shadeGambit(&g, &view, &frame, pixelKernels(simdPath()), fb); });
+    f.display = medianMs([&] {
+        displayImage(fb);
+        glFinish();
+    });
+    freeGambitFrame(&frame);
+    freeGambitScene(&g);
+
+    setGambitDetail(segments);
+    time = 2;
+    gambitf(time, fb); // makes the set
+    f.call = medianMs([&] {
+        gambitf(next(), fb);
+        glFinish();
+    });
+    return f;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -148,6 +191,23 @@ int main(int argc, char** argv)
         omp_set_num_threads(n);
         print("chess", n, chessFigures(fb.data()));
     }
+
+    // The gambit effect by triangle count, and the share of each step in a
+    // call (what the steps leave is the overlay's text).
+    printf("\ngambit, ms per frame (%% of the effect call)\n");
+    printf("%-9s %7s %14s %14s %14s %14s %11s %6s\n", "triangles", "threads", "place", "trace", "shade",
+           "display", "effect call", "fps");
+    for (int segments : {32, 48, GAMBIT_SEGMENTS, 80}) {
+        for (int n : {1, 2}) {
+            omp_set_num_threads(n);
+            GambitFigures g = gambitFigures(segments, fb.data());
+            auto share = [&](double ms) { return 100 * ms / g.call; };
+            printf("%-9zu %7d %7.2f (%3.0f%%) %7.2f (%3.0f%%) %7.2f (%3.0f%%) %7.2f (%3.0f%%) %11.2f %6.1f\n",
+                   g.triangles, n, g.place, share(g.place), g.trace, share(g.trace), g.shade, share(g.shade),
+                   g.display, share(g.display), g.call, 1000 / g.call);
+        }
+    }
+    setGambitDetail(GAMBIT_SEGMENTS);
 
     // The spotlight image alone, by instruction set.
     printf("\nspotlight image at 16 s (rays, traversal, shading, gamma), ms per frame\n");

@@ -22,13 +22,14 @@ namespace {
 // meshes and the buffers every frame rewrites.
 struct GambitState {
     bool made;
+    int segments;
     GambitScene scene;
     GambitFrame frame;
     GambitSteering steering;
     int frames, fps;
     float since;
 };
-GambitState state = {false, {}, {}, {}, 0, 0, -1};
+GambitState state = {false, GAMBIT_SEGMENTS, {}, {}, {}, 0, 0, -1};
 
 void drawLine(uint8_t* fb, const char* text, int y)
 {
@@ -86,6 +87,16 @@ CameraView steerGambit(GambitSteering* s, float time, PointerMove move, int keys
     return v;
 }
 
+void setGambitDetail(int segments)
+{
+    if (state.made) {
+        freeGambitScene(&state.scene);
+        freeGambitFrame(&state.frame);
+        state.made = false;
+    }
+    state.segments = segments;
+}
+
 GambitSteering gambitSteeringNow(void)
 {
     return state.made ? state.steering : gambitSteering();
@@ -100,7 +111,7 @@ void gambitOverlayLines(size_t triangles, int fps, char* first, char* second, si
 void gambitf(float time, uint8_t* fb)
 {
     if (!state.made) {
-        state.scene = makeGambitScene(GAMBIT_SEGMENTS);
+        state.scene = makeGambitScene(state.segments);
         state.frame = makeGambitFrame((int)xres, (int)yres);
         state.steering = gambitSteering();
         state.made = true;

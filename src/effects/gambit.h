@@ -25,6 +25,10 @@ extern GLFWwindow* gambitinput;
 
 void gambitf(float time, uint8_t* fb);
 
+// The set's level of detail from the next call on (GAMBIT_SEGMENTS until
+// then): for measuring the effect at other triangle counts.
+void setGambitDetail(int segments);
+
 // The steering, apart from the window: the view follows the flight until
 // the first movement, then the chess view's rules from where the flight
 // was, until the effect starts again (its time goes back).
