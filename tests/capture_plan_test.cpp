@@ -102,7 +102,8 @@ TEST(CaptureOptions, UnknownEffectListsEveryValidName)
     CaptureOptions o;
     std::string error;
     ASSERT_EQ(parse({"--out", "d", "--effects", "nosuch"}, &o, &error), 2);
-    for (const char* name : {"starter", "greets", "credits", "starfield3d", "inthespotlight", "chessgame", "plasma"})
+    for (const char* name : {"starter", "greets", "credits", "starfield3d", "inthespotlight", "chessgame", "plasma",
+                             "gambit"})
         EXPECT_NE(error.find(name), std::string::npos) << name << " missing from: " << error;
 }
 

@@ -261,6 +261,7 @@ TEST(CaptureTool, SameCommandSameBytes)
     const RangeCase cases[] = {
         {"intro title and stars", {"--fps", "30", "--from", "7", "--to", "7.2"}},
         {"spotlight", {"--effects", "inthespotlight", "--fps", "10", "--from", "0.5", "--to", "0.8"}},
+        {"gambit", {"--effects", "gambit", "--fps", "30", "--from", "0", "--to", "0.1"}},
     };
     for (const RangeCase& c : cases) {
         std::vector<std::vector<uint8_t>> first;
@@ -284,6 +285,41 @@ TEST(CaptureTool, SameCommandSameBytes)
         EXPECT_EQ(names[0], names[1]) << c.name;
         EXPECT_GE(names[0].size(), 4u) << c.name;
     }
+}
+
+// The gambit frames show both sides' pieces on the board under the two
+// overlay lines (white 9 x 15 glyphs from column 8, "triangles: 205072"
+// above the frame rate), and the eye moves between them.
+TEST(CaptureTool, GambitFramesShowTheMovingSetUnderItsFigures)
+{
+    NEED_DISPLAY();
+    std::string out = captureScratch("gambit-frames");
+    ToolRun run = runCapture({"--out", out, "--effects", "gambit", "--fps", "2", "--at", "0", "--at", "3"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Rgb frames[2] = {readPng(frameFile(out, 0)), readPng(frameFile(out, 6))};
+    for (const Rgb& image : frames) {
+        ASSERT_EQ(image.width, 1920);
+        ASSERT_EQ(image.height, 1080);
+        Span rows, cols;
+        inkBox(image, 0, 1080 - 60, 400, 1080, 240, &rows, &cols);
+        EXPECT_GE(cols.lo, 8);
+        EXPECT_LT(cols.lo, 8 + 9);
+        EXPECT_GT(cols.hi, 8 + 9 * 16);
+        EXPECT_LT(cols.hi, 8 + 9 * 17);
+        EXPECT_GT(rows.hi - rows.lo, 20) << "two lines";
+        int redPixels = 0, bluePixels = 0, greyPixels = 0;
+        for (int y = 0; y < 1080; y++)
+            for (int x = 0; x < 1920; x++) {
+                const uint8_t* p = image.at(x, y);
+                redPixels += p[0] > 2 * p[1] + 20;
+                bluePixels += p[2] > 2 * p[0] + 40;
+                greyPixels += p[0] > 20 && p[0] == p[1] && p[1] == p[2];
+            }
+        EXPECT_GT(redPixels, 5000) << "white's pieces";
+        EXPECT_GT(bluePixels, 5000) << "black's pieces";
+        EXPECT_GT(greyPixels, 50000) << "the board's light squares";
+    }
+    EXPECT_NE(frames[0].pixels, frames[1].pixels);
 }
 
 struct SoundCase {

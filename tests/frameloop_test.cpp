@@ -213,7 +213,8 @@ TEST(EffectLibrary, RecordsAndTheirLengths)
         const char* name;
         float length;
     } library[] = {{"starter", 25.4f},    {"greets", 10.0f},     {"credits", 6.5f}, {"starfield3d", 5.0f},
-                   {"inthespotlight", 20.0f}, {"chessgame", 1000.0f}, {"plasma", 5.0f}};
+                   {"inthespotlight", 20.0f}, {"chessgame", 1000.0f}, {"plasma", 5.0f},
+                   {"gambit", 20.0f}};
     for (const auto& entry : library) {
         Effect* e = findEffect(entry.name);
         ASSERT_NE(e, nullptr) << entry.name;

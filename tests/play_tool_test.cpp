@@ -129,7 +129,8 @@ TEST(PlayTool, ListPrintsTheLibraryWithLengths)
                                  "starfield3d      5 s\n"
                                  "inthespotlight   20 s\n"
                                  "chessgame        1000 s\n"
-                                 "plasma           5 s\n");
+                                 "plasma           5 s\n"
+                                 "gambit           20 s\n");
 }
 
 TEST(PlayTool, HelpNamesEveryOption)
@@ -164,7 +165,7 @@ TEST_P(EveryEffect, StartsRunsAndEndsOnAnEscapeTap)
 
 INSTANTIATE_TEST_SUITE_P(Library, EveryEffect,
                          testing::Values("starter", "greets", "credits", "starfield3d", "inthespotlight", "chessgame",
-                                         "plasma"));
+                                         "plasma", "gambit"));
 
 TEST(PlayTool, ListOfTwoRunsInOrderThenEnds)
 {
