@@ -5,17 +5,17 @@
 #include "effects/intro.h"
 #include "main2.h"
 
-void fadeStep(float* fall, float* cmul)
+void fadeStep(float* impulse, float* brightness)
 {
-    float amt = 0.5f * *fall;
-    *fall -= amt;
-    *cmul -= amt;
-    if (*fall < 0.05f)
-        *fall = 0;
-    if (*fall < 0.05f && *cmul < 1)
-        *cmul = *cmul + (1 - *cmul) * 0.5f;
-    if (*fall < 0.05f && *cmul > 0.97f)
-        *cmul = 1;
+    float amt = 0.5f * *impulse;
+    *impulse -= amt;
+    *brightness -= amt;
+    if (*impulse < 0.05f)
+        *impulse = 0;
+    if (*impulse < 0.05f && *brightness < 1)
+        *brightness = *brightness + (1 - *brightness) * 0.5f;
+    if (*impulse < 0.05f && *brightness > 0.97f)
+        *brightness = 1;
 }
 
 QueueStep queueStep(vector* queue, float tn, float* start, uint8_t* fb)

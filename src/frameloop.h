@@ -9,8 +9,9 @@
 
 #include "vector.h"
 
-// One frame of the impulse fade. The caller holds cuelock.
-void fadeStep(float* fall, float* cmul);
+// One frame of the impulse fade on an impulse and its brightness multiplier
+// (the frame loop passes fall and cmul). The caller holds cuelock.
+void fadeStep(float* impulse, float* brightness);
 
 enum QueueStep {
     QUEUE_EMPTY,    // nothing left to run

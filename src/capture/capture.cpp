@@ -393,8 +393,8 @@ int captureMain(int argc, char** argv)
     if (c.hasVideo)
         finishVideo(&c);
 
-    for (const std::string& failure : c.failures)
-        fprintf(stderr, "%s: %s\n", PROGRAM, failure.c_str());
+    for (const std::string& message : c.failures)
+        fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());
     std::string summary =
         summaryLine(c.written, wavEnd == WAV_REMOVED ? -1 : (double)c.wav.frames / SAMPLERATE, options.out, c.made,
                     seconds);
