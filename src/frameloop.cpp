@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "effects/intro.h"
-#include "main2.h"
+#include "globals.h"
 
 void fadeStep(float* impulse, float* brightness)
 {

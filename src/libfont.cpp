@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "font9x15.h"
-#include "main2.h"
+#include "globals.h"
 
 // A colour component becomes its byte by truncation, and one outside 0-1
 // keeps the low 8 bits of the truncated value rather than saturating.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frameloop.h"
+#include "globals.h"
 #include "main2.h"
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include "effects/chess.h"
 #include "frameloop.h"
+#include "globals.h"
 #include "main2.h"
 #include "play/play.h"
 #include "support/gl_window.h"

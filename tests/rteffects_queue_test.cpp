@@ -10,6 +10,7 @@
 #include "effects/chess.h"
 #include "effects/spotlight.h"
 #include "frameloop.h"
+#include "globals.h"
 #include "main2.h"
 #include "random.h"
 #include "support/gl_window.h"

@@ -25,6 +25,7 @@
 #include "capture/wav.h"
 #include "effects/chess.h"
 #include "frameloop.h"
+#include "globals.h"
 #include "main2.h"
 #include "music/player.h"
 

@@ -11,8 +11,8 @@
 
 #include "effects/raytraced.h"
 #include "effects/rtdisplay.h"
+#include "globals.h"
 #include "libfont.h"
-#include "main2.h"
 
 SceneAOS chess = {nullptr, nullptr, 0, 0};
 Camera camera;

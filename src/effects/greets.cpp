@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "globals.h"
 #include "libfont.h"
-#include "main2.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "globals.h"
 #include "libfont.h"
-#include "main2.h"
 #include "random.h"
 
 Star field[1000];

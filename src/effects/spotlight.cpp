@@ -9,7 +9,7 @@
 #include "effects/raytraced.h"
 #include "effects/rtdisplay.h"
 #include "effects/shaders.h"
-#include "main2.h"
+#include "globals.h"
 #include "random.h"
 
 SceneAOS sceneaos = {nullptr, nullptr, 0, 0};

@@ -7,6 +7,7 @@
 
 #include "effects/chess.h"
 #include "frameloop.h"
+#include "globals.h"
 #include "main2.h"
 #include "play/options.h"
 #include "play/title.h"
