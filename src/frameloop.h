@@ -23,6 +23,8 @@ enum QueueStep {
 // reading at which the front effect began; it moves to tn on a switch.
 QueueStep queueStep(vector* queue, float tn, float* start, uint8_t* fb);
 
+// Filled member by member, never by position: four of the calls share one
+// type, so a list in the wrong order would still compile.
 struct FrameLoopIO {
     void* ctx;
     int (*shouldClose)(void* ctx);

@@ -97,9 +97,21 @@ static void glfwPoll(void*)
     glfwPollEvents();
 }
 
-const FrameLoopIO demoIO = {
-    nullptr, glfwShouldClose, glfwClock, glClearFrame, glfwEscapePressed, glReportError, glfwSwap, glfwPoll,
-};
+static constexpr FrameLoopIO makeDemoIO()
+{
+    FrameLoopIO io = {};
+    io.ctx = nullptr;
+    io.shouldClose = glfwShouldClose;
+    io.clock = glfwClock;
+    io.clear = glClearFrame;
+    io.escapePressed = glfwEscapePressed;
+    io.reportError = glReportError;
+    io.swap = glfwSwap;
+    io.poll = glfwPoll;
+    return io;
+}
+
+const FrameLoopIO demoIO = makeDemoIO();
 
 void keepKeyTaps(GLFWwindow* window)
 {

@@ -204,10 +204,19 @@ static void capturePoll(void*)
     glfwPollEvents();
 }
 
-static const FrameLoopIO captureIOCalls = {
-    nullptr, captureShouldClose, captureClock, captureClear, captureEscape, captureReportError, captureSwap,
-    capturePoll,
-};
+static FrameLoopIO captureIO(Capture* c)
+{
+    FrameLoopIO io = {};
+    io.ctx = c;
+    io.shouldClose = captureShouldClose;
+    io.clock = captureClock;
+    io.clear = captureClear;
+    io.escapePressed = captureEscape;
+    io.reportError = captureReportError;
+    io.swap = captureSwap;
+    io.poll = capturePoll;
+    return io;
+}
 
 // ---------------------------------------------------------------------------
 // The tool.
@@ -342,8 +351,7 @@ int captureMain(int argc, char** argv)
     c.sound = &sound;
 
     chessclock = frameClock;
-    FrameLoopIO io = captureIOCalls;
-    io.ctx = &c;
+    FrameLoopIO io = captureIO(&c);
     vector queue;
     uint8_t* fb = nullptr;
     float time = 0;
