@@ -1,5 +1,18 @@
 #include "effects/pixel_kernels.h"
 
+#include "effects/shaders.h"
+
+ShaderKind shaderKind(Shader eval)
+{
+    if (eval == checker)
+        return SHADER_CHECKER;
+    if (eval == red)
+        return SHADER_RED;
+    if (eval == blueish)
+        return SHADER_BLUEISH;
+    return SHADER_CALL;
+}
+
 const PixelKernels* pixelKernels(SimdPath p)
 {
     switch (p) {

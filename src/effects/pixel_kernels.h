@@ -19,6 +19,10 @@ enum ShaderKind {
     SHADER_BLUEISH,
 };
 
+// Which of the kernels' own forms stands for `eval`; SHADER_CALL for a
+// shader they do not know.
+ShaderKind shaderKind(Shader eval);
+
 // What shading needs of the primitive with a given key.
 struct ShadeEntry {
     int sphere;  // 0 for a triangle, 1 for a sphere

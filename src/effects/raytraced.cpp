@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "effects/pixel_kernels.h"
-#include "effects/shaders.h"
 #include "raytrace/dacrt.h"
 #include "raytrace/dacrt_batch.h"
 #include "raytrace/subdivision.h"
@@ -106,17 +105,6 @@ struct SharedRows {
     const PixelKernels* kernels;
 };
 
-ShaderKind kindOf(Shader eval)
-{
-    if (eval == checker)
-        return SHADER_CHECKER;
-    if (eval == red)
-        return SHADER_RED;
-    if (eval == blueish)
-        return SHADER_BLUEISH;
-    return SHADER_CALL;
-}
-
 SharedRows shareRows(const SceneAOS* s)
 {
     SharedRows sh;
@@ -125,7 +113,7 @@ SharedRows shareRows(const SceneAOS* s)
     for (size_t i = 0; i < s->numtris; i++) {
         ShadeEntry& e = sh.shades[i];
         e.sphere = 0;
-        e.shader = kindOf(s->tris[i].m.eval);
+        e.shader = shaderKind(s->tris[i].m.eval);
         for (int k = 0; k < 3; k++)
             e.p[k] = s->tris[i].normal.xyz[k];
         e.eval = s->tris[i].m.eval;
@@ -133,7 +121,7 @@ SharedRows shareRows(const SceneAOS* s)
     for (size_t j = 0; j < s->numspheres; j++) {
         ShadeEntry& e = sh.shades[s->numtris + j];
         e.sphere = 1;
-        e.shader = kindOf(s->spheres[j].m.eval);
+        e.shader = shaderKind(s->spheres[j].m.eval);
         for (int k = 0; k < 3; k++)
             e.p[k] = s->spheres[j].origin.xyz[k];
         e.eval = s->spheres[j].m.eval;
