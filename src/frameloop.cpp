@@ -1,5 +1,6 @@
 #include "frameloop.h"
 
+#include <cassert>
 #include <mutex>
 
 #include "effects/intro.h"
@@ -18,18 +19,21 @@ void fadeStep(float* impulse, float* brightness)
         *brightness = 1;
 }
 
-QueueStep queueStep(vector* queue, float tn, float* start, uint8_t* fb)
+int queueDone(vector* queue)
 {
-    if (vector_total(queue) == 0)
-        return QUEUE_EMPTY;
+    return vector_total(queue) == 0;
+}
+
+void queueStep(vector* queue, float tn, float* start, uint8_t* fb)
+{
+    assert(!queueDone(queue));
     Effect* efx = (Effect*)vector_get(queue, 0);
     if (tn - *start > efx->length) {
         vector_delete(queue, 0);
         *start = tn;
-        return QUEUE_SWITCHED;
+        return;
     }
     efx->func(tn - *start, fb);
-    return QUEUE_DREW;
 }
 
 int runFrameLoop(vector* queue, uint8_t* fb, float startTime, const FrameLoopIO* io, FILE* out)
@@ -43,7 +47,7 @@ int runFrameLoop(vector* queue, uint8_t* fb, float startTime, const FrameLoopIO*
         }
         io->clear(io->ctx);
 
-        if (vector_total(queue) == 0) {
+        if (queueDone(queue)) {
             fputs("greetings to brannoc and HALVORIA :^)\n", out);
             fputs("bye! :> \n ", out);
             fflush(out);
