@@ -17,7 +17,7 @@ video_packages=(
 )
 test_packages=(
   "${run_packages[@]}"
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev
   xdotool x11-utils libx11-dev bc
   xfonts-base sox alsa-utils ffmpeg
   libembree-dev libtinyobjloader-dev assimp-testmodels tecnoballz-data

@@ -1,35 +1,39 @@
 #include "frameloop.h"
 
+#include <cassert>
 #include <mutex>
 
 #include "effects/intro.h"
-#include "main2.h"
+#include "globals.h"
 
-void fadeStep(float* fall, float* cmul)
+void fadeStep(float* impulse, float* brightness)
 {
-    float amt = 0.5f * *fall;
-    *fall -= amt;
-    *cmul -= amt;
-    if (*fall < 0.05f)
-        *fall = 0;
-    if (*fall < 0.05f && *cmul < 1)
-        *cmul = *cmul + (1 - *cmul) * 0.5f;
-    if (*fall < 0.05f && *cmul > 0.97f)
-        *cmul = 1;
+    float amt = 0.5f * *impulse;
+    *impulse -= amt;
+    *brightness -= amt;
+    if (*impulse < 0.05f)
+        *impulse = 0;
+    if (*impulse < 0.05f && *brightness < 1)
+        *brightness = *brightness + (1 - *brightness) * 0.5f;
+    if (*impulse < 0.05f && *brightness > 0.97f)
+        *brightness = 1;
 }
 
-QueueStep queueStep(vector* queue, float tn, float* start, uint8_t* fb)
+int queueDone(vector* queue)
 {
-    if (vector_total(queue) == 0)
-        return QUEUE_EMPTY;
+    return vector_total(queue) == 0;
+}
+
+void queueStep(vector* queue, float tn, float* start, uint8_t* fb)
+{
+    assert(!queueDone(queue));
     Effect* efx = (Effect*)vector_get(queue, 0);
     if (tn - *start > efx->length) {
         vector_delete(queue, 0);
         *start = tn;
-        return QUEUE_SWITCHED;
+        return;
     }
     efx->func(tn - *start, fb);
-    return QUEUE_DREW;
 }
 
 int runFrameLoop(vector* queue, uint8_t* fb, float startTime, const FrameLoopIO* io, FILE* out)
@@ -43,7 +47,7 @@ int runFrameLoop(vector* queue, uint8_t* fb, float startTime, const FrameLoopIO*
         }
         io->clear(io->ctx);
 
-        if (vector_total(queue) == 0) {
+        if (queueDone(queue)) {
             fputs("greetings to brannoc and HALVORIA :^)\n", out);
             fputs("bye! :> \n ", out);
             fflush(out);

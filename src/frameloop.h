@@ -9,19 +9,22 @@
 
 #include "vector.h"
 
-// One frame of the impulse fade. The caller holds cuelock.
-void fadeStep(float* fall, float* cmul);
+// One frame of the impulse fade on an impulse and its brightness multiplier
+// (the frame loop passes fall and cmul). The caller holds cuelock.
+void fadeStep(float* impulse, float* brightness);
 
-enum QueueStep {
-    QUEUE_EMPTY,    // nothing left to run
-    QUEUE_SWITCHED, // the front effect timed out and was removed; draw nothing
-    QUEUE_DREW,     // the front effect was called
-};
+// Whether the run is over: no effect is left in the queue. The frame loop
+// and whatever counts its frames ask this, so they end on the same frame.
+int queueDone(vector* queue);
 
-// Runs or retires the front effect for the clock reading tn. *start is the
-// reading at which the front effect began; it moves to tn on a switch.
-QueueStep queueStep(vector* queue, float tn, float* start, uint8_t* fb);
+// Runs or retires the front effect of a queue that is not done for the clock
+// reading tn: the front effect is called, or, once more than its length has
+// passed, removed without drawing. *start is the reading at which the front
+// effect began; it moves to tn on a switch.
+void queueStep(vector* queue, float tn, float* start, uint8_t* fb);
 
+// Filled member by member, never by position: four of the calls share one
+// type, so a list in the wrong order would still compile.
 struct FrameLoopIO {
     void* ctx;
     int (*shouldClose)(void* ctx);

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "font9x15.h"
-#include "main2.h"
+#include "globals.h"
 
 // A colour component becomes its byte by truncation, and one outside 0-1
 // keeps the low 8 bits of the truncated value rather than saturating.
@@ -45,10 +45,10 @@ uint8_t* drawText(const char* s, vec3 color)
     return image;
 }
 
-TextQuad textQuadCorners(Texture t, size_t xscr, size_t yscr)
+TextQuad textQuadCorners(Texture t, size_t width, size_t height)
 {
-    float xsz = (float)t.x / (float)xscr * 50.0f;
-    double h = 750.0 / (double)yscr;
+    float xsz = (float)t.x / (float)width * 50.0f;
+    double h = 750.0 / (double)height;
     float left = t.xoff - xsz;
     float right = t.xoff + xsz;
     float bottom = (float)((double)t.yoff - h);

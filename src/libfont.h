@@ -24,13 +24,13 @@ struct Texture {
 // nothing; a string whose image cannot be allocated gives null.
 uint8_t* drawText(const char* s, vec3 color);
 
-// The quad of a text texture in the 0-100 space on a window of xscr x yscr
+// The quad of a text texture in the 0-100 space on a window of width x height
 // pixels: lower left, upper left, upper right, lower right, z = 0. At scale 1
 // it covers exactly t.x by 15 window pixels.
 struct TextQuad {
     vec3 corner[4];
 };
-TextQuad textQuadCorners(Texture t, size_t xscr, size_t yscr);
+TextQuad textQuadCorners(Texture t, size_t width, size_t height);
 
 // Draws t as one textured quad with filter GL_LINEAR or GL_NEAREST (a GLenum)
 // for both minification and magnification. Expects the 0-100 orthographic

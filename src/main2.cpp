@@ -17,17 +17,11 @@
 #include "effects/spotlight.h"
 #include "effects/starfield.h"
 #include "frameloop.h"
+#include "globals.h"
 #include "music/player.h"
 
-size_t xscr = 1920;
-size_t yscr = 1080;
-size_t xres = 1920;
-size_t yres = 1080;
-float fall = 0;
-float cmul = 1.0f;
-std::mutex& cuelock = *new std::mutex;
-GLFWwindow* win = nullptr;
-
+// The effect library. A new effect is one record here, one row in the table
+// below (its name on the command line) and its extern in main2.h.
 Effect starter = {25.4f, starterf};
 Effect greets = {10.0f, greetsf};
 Effect credits = {6.5f, creditsf};
@@ -41,10 +35,14 @@ static const struct {
     const char* name;
     Effect* effect;
 } library[] = {
-    {"starter", &starter},       {"greets", &greets},
-    {"credits", &credits},       {"starfield3d", &starfield3d},
-    {"inthespotlight", &inthespotlight}, {"chessgame", &chessgame},
-    {"plasma", &plasma},         {"gambit", &gambit},
+    {"starter", &starter},
+    {"greets", &greets},
+    {"credits", &credits},
+    {"starfield3d", &starfield3d},
+    {"inthespotlight", &inthespotlight},
+    {"chessgame", &chessgame},
+    {"plasma", &plasma},
+    {"gambit", &gambit},
 };
 
 Effect* findEffect(const char* name)
@@ -102,9 +100,21 @@ static void glfwPoll(void*)
     glfwPollEvents();
 }
 
-const FrameLoopIO demoIO = {
-    nullptr, glfwShouldClose, glfwClock, glClearFrame, glfwEscapePressed, glReportError, glfwSwap, glfwPoll,
-};
+static constexpr FrameLoopIO makeDemoIO()
+{
+    FrameLoopIO io = {};
+    io.ctx = nullptr;
+    io.shouldClose = glfwShouldClose;
+    io.clock = glfwClock;
+    io.clear = glClearFrame;
+    io.escapePressed = glfwEscapePressed;
+    io.reportError = glReportError;
+    io.swap = glfwSwap;
+    io.poll = glfwPoll;
+    return io;
+}
+
+const FrameLoopIO demoIO = makeDemoIO();
 
 void keepKeyTaps(GLFWwindow* window)
 {

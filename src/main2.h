@@ -1,38 +1,12 @@
-// The demo's spine: the screen globals, the effect library, start-up and the
-// frame loop on the GLFW clock.
+// The top of the demo: the effect library, start-up and the frame loop on the
+// GLFW clock. The process-wide state it sets up is in globals.h.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <mutex>
 
 #include "vector.h"
 
 struct GLFWwindow;
-
-// ---------------------------------------------------------------------------
-// Process-wide mutable state. Everything here lives until the process ends;
-// nothing on the way out of main may tear it down while the detached player
-// thread can still touch it.
-//
-//  xscr, yscr, xres, yres  constants in practice; only the live player sets
-//                          xscr and yscr to its window's size, once, before
-//                          start-up
-//  fall                    music impulse; only with cuelock held (main thread
-//                          and player thread)
-//  cmul                    brightness multiplier; main thread only
-//  cuelock                 guards fall and the cue table; heap-allocated and
-//                          never destroyed
-//  win                     the one window; main thread only
-// ---------------------------------------------------------------------------
-extern size_t xscr;
-extern size_t yscr;
-extern size_t xres;
-extern size_t yres;
-extern float fall;
-extern float cmul;
-extern std::mutex& cuelock;
-extern GLFWwindow* win;
 
 // The effect library. The queue holds pointers to these, so they are globals
 // that outlive every frame loop.

@@ -13,7 +13,7 @@
 #include "capture/plan.h"
 #include "capture/soundtrack.h"
 #include "capture/wav.h"
-#include "main2.h"
+#include "globals.h"
 #include "music/player.h"
 #include "support/capture_support.h"
 #include "support/music_support.h"

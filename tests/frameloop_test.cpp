@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frameloop.h"
+#include "globals.h"
 #include "main2.h"
 
 namespace {
@@ -122,8 +123,15 @@ LoopRun run(std::vector<Effect*> effects, Script* script, float startTime)
     vector_init(&queue);
     for (Effect* e : effects)
         vector_add(&queue, e);
-    FrameLoopIO io = {script, scriptShouldClose, scriptClock, scriptClear, scriptEscape,
-                      scriptNothing, scriptSwap,  scriptNothing};
+    FrameLoopIO io = {};
+    io.ctx = script;
+    io.shouldClose = scriptShouldClose;
+    io.clock = scriptClock;
+    io.clear = scriptClear;
+    io.escapePressed = scriptEscape;
+    io.reportError = scriptNothing;
+    io.swap = scriptSwap;
+    io.poll = scriptNothing;
     char* text = nullptr;
     size_t size = 0;
     FILE* out = open_memstream(&text, &size);

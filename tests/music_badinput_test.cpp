@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "main2.h"
+#include "globals.h"
 #include "music/player.h"
 #include "support/music_support.h"
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "frameloop.h"
-#include "main2.h"
+#include "globals.h"
 #include "music/player.h"
 #include "support/music_support.h"
 

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-#include "main2.h"
+#include "globals.h"
 #include "music/player.h"
 #include "support/music_support.h"
 

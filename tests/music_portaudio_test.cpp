@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "main2.h"
+#include "globals.h"
 #include "music/player.h"
 #include "support/music_support.h"
 

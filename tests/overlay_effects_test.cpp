@@ -11,8 +11,8 @@
 #include "effects/greets.h"
 #include "effects/intro.h"
 #include "effects/starfield.h"
+#include "globals.h"
 #include "libfont.h"
-#include "main2.h"
 #include "random.h"
 #include "support/gl_window.h"
 

@@ -18,6 +18,7 @@
 #include "effects/gambit.h"
 #include "effects/gambit_render.h"
 #include "frameloop.h"
+#include "globals.h"
 #include "main2.h"
 #include "play/play.h"
 #include "support/gl_window.h"

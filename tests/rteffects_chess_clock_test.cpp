@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "effects/chess.h"
-#include "main2.h"
+#include "globals.h"
 #include "support/gl_window.h"
 
 namespace {

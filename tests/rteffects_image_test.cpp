@@ -11,7 +11,7 @@
 #include "effects/raytraced.h"
 #include "effects/shaders.h"
 #include "effects/spotlight.h"
-#include "main2.h"
+#include "globals.h"
 #include "support/spotlight_scene.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "effects/chess.h"
 #include "effects/spotlight.h"
 #include "frameloop.h"
+#include "globals.h"
 #include "main2.h"
 #include "random.h"
 #include "support/gl_window.h"
@@ -73,7 +74,15 @@ TEST(RayTracedQueue, SpotlightThenChessRunToTheEnd)
     //             spotlight                     switch  chess           switch  end
     run.clock = {0.5f, 6.0f, 19.9f, 20.0f, 20.01f, 20.02f, 21.0f, 1020.0f, 1020.1f, 1020.2f};
     const bool black[] = {false, false, true, false, true, false, false, false, true};
-    FrameLoopIO io = {&run, neverClose, scriptedClock, clearFrame, noEscape, recordError, lookAtFrame, poll};
+    FrameLoopIO io = {};
+    io.ctx = &run;
+    io.shouldClose = neverClose;
+    io.clock = scriptedClock;
+    io.clear = clearFrame;
+    io.escapePressed = noEscape;
+    io.reportError = recordError;
+    io.swap = lookAtFrame;
+    io.poll = poll;
     std::vector<uint8_t> fb(xscr * yscr * 3);
     FILE* out = tmpfile();
     int status = runFrameLoop(&queue, fb.data(), 0, &io, out);

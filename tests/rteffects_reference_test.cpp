@@ -12,7 +12,7 @@
 #include "effects/raytraced.h"
 #include "effects/shaders.h"
 #include "effects/spotlight.h"
-#include "main2.h"
+#include "globals.h"
 #include "raytrace/simd_path.h"
 #include "support/spotlight_scene.h"
 

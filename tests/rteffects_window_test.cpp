@@ -13,7 +13,7 @@
 
 #include "effects/chess.h"
 #include "effects/spotlight.h"
-#include "main2.h"
+#include "globals.h"
 #include "random.h"
 #include "support/gl_window.h"
 #include "support/spotlight_scene.h"

@@ -20,7 +20,7 @@
 #include "effects/raytraced.h"
 #include "effects/rtdisplay.h"
 #include "effects/spotlight.h"
-#include "main2.h"
+#include "globals.h"
 #include "raytrace/simd_path.h"
 
 namespace {

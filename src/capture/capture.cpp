@@ -25,6 +25,7 @@
 #include "capture/wav.h"
 #include "effects/chess.h"
 #include "frameloop.h"
+#include "globals.h"
 #include "main2.h"
 #include "music/player.h"
 
@@ -203,10 +204,19 @@ static void capturePoll(void*)
     glfwPollEvents();
 }
 
-static const FrameLoopIO captureIOCalls = {
-    nullptr, captureShouldClose, captureClock, captureClear, captureEscape, captureReportError, captureSwap,
-    capturePoll,
-};
+static FrameLoopIO captureIO(Capture* c)
+{
+    FrameLoopIO io = {};
+    io.ctx = c;
+    io.shouldClose = captureShouldClose;
+    io.clock = captureClock;
+    io.clear = captureClear;
+    io.escapePressed = captureEscape;
+    io.reportError = captureReportError;
+    io.swap = captureSwap;
+    io.poll = capturePoll;
+    return io;
+}
 
 // ---------------------------------------------------------------------------
 // The tool.
@@ -341,8 +351,7 @@ int captureMain(int argc, char** argv)
     c.sound = &sound;
 
     chessclock = frameClock;
-    FrameLoopIO io = captureIOCalls;
-    io.ctx = &c;
+    FrameLoopIO io = captureIO(&c);
     vector queue;
     uint8_t* fb = nullptr;
     float time = 0;
@@ -393,8 +402,8 @@ int captureMain(int argc, char** argv)
     if (c.hasVideo)
         finishVideo(&c);
 
-    for (const std::string& failure : c.failures)
-        fprintf(stderr, "%s: %s\n", PROGRAM, failure.c_str());
+    for (const std::string& message : c.failures)
+        fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());
     std::string summary =
         summaryLine(c.written, wavEnd == WAV_REMOVED ? -1 : (double)c.wav.frames / SAMPLERATE, options.out, c.made,
                     seconds);

@@ -59,8 +59,10 @@ int64_t timelineFrames(const std::vector<Effect*>& effects, int fps)
         vector_add(&queue, &standIn);
     float start = frameTime(0, fps);
     int64_t frames = 0;
-    while (queueStep(&queue, frameTime(frames, fps), &start, nullptr) != QUEUE_EMPTY)
+    while (!queueDone(&queue)) {
+        queueStep(&queue, frameTime(frames, fps), &start, nullptr);
         frames++;
+    }
     vector_free(&queue);
     return frames;
 }

@@ -11,8 +11,8 @@
 
 #include "effects/raytraced.h"
 #include "effects/rtdisplay.h"
+#include "globals.h"
 #include "libfont.h"
-#include "main2.h"
 
 SceneAOS chess = {nullptr, nullptr, 0, 0};
 Camera camera;
@@ -33,18 +33,18 @@ void initChessCamera(void)
     camera.up = vec_make(0, 0, 0);
 }
 
-void mouseLook(double xpos, double ypos, double cx, double cy, float* horizontal, float* vertical,
+void mouseLook(double xpos, double ypos, double cx, double cy, float* yaw, float* pitch,
                float* sv, float* cv)
 {
-    *horizontal = (float)((double)*horizontal + (xpos - cx) * (double)MOUSE_SPEED);
-    double p = (double)*vertical + (double)MOUSE_SPEED * (cy - ypos);
+    *yaw = (float)((double)*yaw + (xpos - cx) * (double)MOUSE_SPEED);
+    double p = (double)*pitch + (double)MOUSE_SPEED * (cy - ypos);
     if (p > PITCH_LIMIT)
-        *vertical = PITCH_LIMIT;
+        *pitch = PITCH_LIMIT;
     else if (p < -PITCH_LIMIT)
-        *vertical = -PITCH_LIMIT;
+        *pitch = -PITCH_LIMIT;
     else
-        *vertical = (float)p;
-    sincosf(*vertical, sv, cv);
+        *pitch = (float)p;
+    sincosf(*pitch, sv, cv);
 }
 
 ViewFrame viewFrame(float h, float sv, float cv)
@@ -73,18 +73,18 @@ vec3 moveEye(vec3 center, ViewFrame view, int keys)
     return center;
 }
 
-void countFrame(float ctime, int* frame, int* fps, float* since)
+void countFrame(float ctime, int* count, int* rate, float* since)
 {
-    *frame = *frame + 1;
+    *count = *count + 1;
     if (*since < 0) {
         *since = ctime;
-        *frame = 0;
+        *count = 0;
         return;
     }
     float elapsed = ctime - *since;
     if (elapsed > 1) {
-        *fps = (int)((float)*frame / elapsed);
-        *frame = 0;
+        *rate = (int)((float)*count / elapsed);
+        *count = 0;
         *since = ctime;
     }
 }
@@ -132,10 +132,10 @@ void drawVectorLines(vec3 right)
     drawVectorLine(7, camera.up);
 }
 
-void drawFpsLine(int fps)
+void drawFpsLine(int rate)
 {
     char line[32];
-    snprintf(line, sizeof line, "FPS: %d", fps);
+    snprintf(line, sizeof line, "FPS: %d", rate);
     glRasterPos2i(1, 9);
     glutBitmapString(GLUT_BITMAP_8_BY_13, (const unsigned char*)line);
 }

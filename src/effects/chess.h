@@ -72,9 +72,9 @@ const float MOUSE_SPEED = 0.005f;
 const float PITCH_LIMIT = 1.5f;
 
 // Turns the view by the cursor's offset from (cx, cy), where the previous
-// call left it: right raises the yaw, up (smaller y) raises the pitch, which
-// stops at +-1.5. Returns the pitch's sine and cosine in *sv, *cv.
-void mouseLook(double xpos, double ypos, double cx, double cy, float* horizontal, float* vertical,
+// call left it: right raises *yaw, up (smaller y) raises *pitch, which stops
+// at +-1.5. Returns the pitch's sine and cosine in *sv, *cv.
+void mouseLook(double xpos, double ypos, double cx, double cy, float* yaw, float* pitch,
                float* sv, float* cv);
 
 // The camera's forward, right and up vectors for yaw h and a pitch of sine
@@ -103,14 +103,14 @@ vec3 moveEye(vec3 center, ViewFrame view, int keys);
 
 // Counts one frame and, once more than a second has passed since the last
 // figure (*since, the GLFW time of that figure; negative before the first),
-// sets *fps to the frames per second since then and restarts the count.
-void countFrame(float ctime, int* frame, int* fps, float* since);
+// sets *rate to the frames per second since then and restarts *count.
+void countFrame(float ctime, int* count, int* rate, float* since);
 
 // The overlay at the lower left in freeglut's 8 x 13 font: `right` and the
 // camera's lookat and up at raster heights 1, 3 and 7, and "FPS: n" at 9.
 // Need the 0-100 overlay projection.
 void drawVectorLines(vec3 right);
-void drawFpsLine(int fps);
+void drawFpsLine(int rate);
 
 // Traces chess as the camera sees it, with `right`, into the xres x yres
 // image fb, in parallel, lighting both faces of every surface.

@@ -11,7 +11,7 @@
 #include "effects/gambit_render.h"
 #include "effects/rtdisplay.h"
 #include "libfont.h"
-#include "main2.h"
+#include "globals.h"
 #include "raytrace/simd_path.h"
 
 GLFWwindow* gambitinput = nullptr;
@@ -102,10 +102,10 @@ GambitSteering gambitSteeringNow(void)
     return state.made ? state.steering : gambitSteering();
 }
 
-void gambitOverlayLines(size_t triangles, int fps, char* first, char* second, size_t size)
+void gambitOverlayLines(size_t triangles, int rate, char* first, char* second, size_t size)
 {
     snprintf(first, size, "triangles: %zu", triangles);
-    snprintf(second, size, "fps: %d", fps);
+    snprintf(second, size, "fps: %d", rate);
 }
 
 void gambitf(float time, uint8_t* fb)

@@ -48,4 +48,4 @@ CameraView steerGambit(GambitSteering* s, float time, PointerMove move, int keys
 GambitSteering gambitSteeringNow(void);
 
 // The overlay's two lines, as drawn.
-void gambitOverlayLines(size_t triangles, int fps, char* first, char* second, size_t size);
+void gambitOverlayLines(size_t triangles, int rate, char* first, char* second, size_t size);

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "globals.h"
 #include "libfont.h"
-#include "main2.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ const char* const creditLines[4] = {
     "bye now :>",
 };
 
-Texture textLine(const char* text)
+Texture textLine(const char* text, float yoff)
 {
     Texture t;
     t.data = drawText(text, vec_make(0.99f, 0.99f, 0.99f));
@@ -37,7 +37,7 @@ Texture textLine(const char* text)
     t.y = 15;
     t.scale = 1;
     t.xoff = 50;
-    t.yoff = 50;
+    t.yoff = yoff;
     return t;
 }
 
@@ -48,8 +48,7 @@ void greetsf(float time, uint8_t*)
     overlayProjection();
     Texture lines[7];
     for (int i = 0; i < 7; i++) {
-        lines[i] = textLine(greetings[i]);
-        lines[i].yoff = 100 + sinf(time + i) - 4.75f * (i + 1);
+        lines[i] = textLine(greetings[i], 100 + sinf(time + i) - 4.75f * (i + 1));
     }
     for (const Texture& t : lines)
         drawTextQuad(t, GL_LINEAR);
@@ -63,8 +62,7 @@ void creditsf(float time, uint8_t*)
     float px = 3800.0f / yscr;
     Texture lines[4];
     for (int i = 0; i < 4; i++) {
-        lines[i] = textLine(creditLines[i]);
-        lines[i].yoff = 100 + sinf(time + i) - (i + 1) * px;
+        lines[i] = textLine(creditLines[i], 100 + sinf(time + i) - (i + 1) * px);
         lines[i].scale = 2;
         // Divided by the height, not the width: the lines sit near, not on,
         // the centre. The farewell line waits far off to the right.

@@ -8,8 +8,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "globals.h"
 #include "libfont.h"
-#include "main2.h"
 #include "random.h"
 
 Star field[1000];
@@ -34,10 +34,37 @@ void moveStars(float step)
 
 namespace {
 
-const float fovy = 45;
-const float aspect = 1.7777778f;
-const float zNear = 0.001f;
-const float zFar = 1000;
+// The camera the stars are drawn with (GLU, on OpenGL's matrix stacks) and
+// whose clip space gives them their brightness (GLM, on the CPU): one set of
+// parameters, so the two cannot drift apart.
+struct IntroCamera {
+    float fovy; // degrees
+    float aspect;
+    float zNear, zFar;
+    float eye[3], centre[3], up[3];
+};
+
+const IntroCamera introView = {45, 1.7777778f, 0.001f, 1000, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+
+glm::mat4 clipFromWorld()
+{
+    const IntroCamera& c = introView;
+    return glm::perspective(glm::radians(c.fovy), c.aspect, c.zNear, c.zFar) *
+           glm::lookAt(glm::vec3(c.eye[0], c.eye[1], c.eye[2]), glm::vec3(c.centre[0], c.centre[1], c.centre[2]),
+                       glm::vec3(c.up[0], c.up[1], c.up[2]));
+}
+
+// The projection becomes the camera's; the model-view matrix is multiplied
+// by its look-at.
+void applyCamera()
+{
+    const IntroCamera& c = introView;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(c.fovy, c.aspect, c.zNear, c.zFar);
+    glMatrixMode(GL_MODELVIEW);
+    gluLookAt(c.eye[0], c.eye[1], c.eye[2], c.centre[0], c.centre[1], c.centre[2], c.up[0], c.up[1], c.up[2]);
+}
 
 struct TitleLine {
     const char* text;
@@ -55,11 +82,10 @@ const TitleLine lines[4] = {
 // level is a hundredth of the star's clip-space depth.
 void drawStars()
 {
-    glm::mat4 clipFromWorld = glm::perspective(glm::radians(fovy), aspect, zNear, zFar) *
-                              glm::lookAt(glm::vec3(0, 0, 0), glm::vec3(1, 0, 0), glm::vec3(0, 1, 0));
+    const glm::mat4 toClip = clipFromWorld();
     for (const Star& star : field) {
         vec3 p = star.location;
-        float g = 0.01f * (clipFromWorld * glm::vec4(p.x, p.y, p.z, 1)).z;
+        float g = 0.01f * (toClip * glm::vec4(p.x, p.y, p.z, 1)).z;
         glColor3f(g, g, g);
         glPointSize(10);
         glBegin(GL_POINTS);
@@ -89,11 +115,7 @@ void starterf(float time, uint8_t*)
     glViewport(0, 0, 1920, 1080);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(fovy, aspect, zNear, zFar);
-    glMatrixMode(GL_MODELVIEW);
-    gluLookAt(0, 0, 0, 1, 0, 0, 0, 1, 0);
+    applyCamera();
     drawStars();
 
     glColor3f(1, 1, 1);

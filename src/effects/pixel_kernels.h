@@ -20,6 +20,10 @@ enum ShaderKind {
     SHADER_BLUEISH,
 };
 
+// Which of the kernels' own forms stands for `eval`; SHADER_CALL for a
+// shader they do not know.
+ShaderKind shaderKind(Shader eval);
+
 // What shading needs of the primitive with a given key.
 struct ShadeEntry {
     int sphere;  // 0 for a triangle, 1 for a sphere
@@ -27,9 +31,6 @@ struct ShadeEntry {
     float p[3];  // a triangle's stored normal, or a sphere's centre
     Shader eval; // the material's shader
 };
-
-// The kind that computes `eval`'s colours.
-ShaderKind shaderKind(Shader eval);
 
 // The entries of s's primitives, by key as packSceneAOS gives them:
 // numtris + numspheres of them.

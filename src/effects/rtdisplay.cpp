@@ -2,8 +2,8 @@
 
 #include <GL/glew.h>
 
+#include "globals.h"
 #include "libfont.h"
-#include "main2.h"
 
 void displayImage(const uint8_t* fb)
 {

@@ -5,6 +5,10 @@
 // u, v: the hit's weights along a triangle's two edges (a sphere hit leaves
 // them unset, so a sphere's shader must ignore them); t: the hit distance.
 // Results are linear colours (red, green, blue) with w = 0.
+//
+// The row kernels compute these three themselves, several pixels at a time
+// (shadeLanes in pixel_kernels_impl.h), and must give the same bytes: a
+// change here is a change there too.
 #pragma once
 
 #include "veclib.h"

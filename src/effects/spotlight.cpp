@@ -9,7 +9,7 @@
 #include "effects/raytraced.h"
 #include "effects/rtdisplay.h"
 #include "effects/shaders.h"
-#include "main2.h"
+#include "globals.h"
 #include "random.h"
 
 SceneAOS sceneaos = {nullptr, nullptr, 0, 0};
@@ -34,14 +34,14 @@ void buildSpotlightScene(void)
     sceneaos = generateSceneGraphFromStorageAOS(floorTriangles, ball, 2, 1);
 }
 
-float ballStep(float time, float y, float* velocity, float* lastdiff)
+float ballStep(float time, float y, float* speed, float* lastTime)
 {
-    float diff = time - *lastdiff;
-    *lastdiff = time;
-    *velocity = *velocity + acceleration;
-    y = y + *velocity * diff;
+    float diff = time - *lastTime;
+    *lastTime = time;
+    *speed = *speed + acceleration;
+    y = y + *speed * diff;
     if ((double)y < 0.2)
-        *velocity = 4;
+        *speed = 4;
     return y;
 }
 

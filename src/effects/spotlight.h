@@ -35,10 +35,10 @@ void spotlightf(float time, uint8_t* fb);
 // ---------------------------------------------------------------------------
 
 // One step of the ball for a call at `time`: returns the new height of its
-// centre from `y`, updating *velocity and *lastdiff. A centre below the
+// centre from `y`, updating *speed and *lastTime. A centre below the
 // radius (0.2, compared in double) bounces: the speed becomes 4 and the
 // position is left as it is.
-float ballStep(float time, float y, float* velocity, float* lastdiff);
+float ballStep(float time, float y, float* speed, float* lastTime);
 
 // The two texts of the moment: `stop` for the top line and `makeitend` for
 // the swarm, and the top line's grey level `want`.

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "main2.h"
+#include "globals.h"
 #include "music/quiet_audio.h"
 
 std::map<int, std::map<int, int>>& effectsforpattern = *new std::map<int, std::map<int, int>>;

@@ -8,6 +8,7 @@
 #include "effects/chess.h"
 #include "effects/gambit.h"
 #include "frameloop.h"
+#include "globals.h"
 #include "main2.h"
 #include "play/options.h"
 #include "play/title.h"

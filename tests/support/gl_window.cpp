@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "main2.h"
+#include "globals.h"
 
 GLFWwindow* testWindow()
 {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "main2.h"
+#include "globals.h"
 
 namespace {
 
