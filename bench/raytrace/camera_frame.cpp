@@ -7,8 +7,10 @@
 // seconds, default 2, and seen from its flight then), wuson, spider,
 // x5:FREQUENCY (the benchmark's geodesic sphere scaled by 5) or
 // inside:FREQUENCY (the same with the eye inside it). Prints the median
-// frame time and a hash of every packet's t, u, v and hit: equal hashes
-// mean equal bits. Under valgrind --tool=callgrind use --frames 1 and
+// frame time, a hash of every packet's t, u, v and hit (equal hashes mean
+// equal bits) and one of the t alone: where two triangles are hit at the
+// same t (a shared edge), which key wins depends on the order of the tests,
+// so tile sizes and vector paths may differ in keys, u and v, never in t. Under valgrind --tool=callgrind use --frames 1 and
 // --toggle-collect='DACRTCamera*'.
 #include <algorithm>
 #include <chrono>
@@ -107,18 +109,19 @@ int main(int argc, char** argv)
         DACRTCamera(&view, &packed, packets.data(), tile);
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    uint64_t h = 0xcbf29ce484222325ull;
+    uint64_t h = 0xcbf29ce484222325ull, ht = h;
     size_t hits = 0;
     for (const CameraPacket& p : packets) {
         h = fnv(h, &p, sizeof p);
+        ht = fnv(ht, p.t, sizeof p.t);
         for (int l = 0; l < 16; l++)
             hits += p.hit[l] >= 0;
     }
     std::vector<double> sorted = ms;
     std::sort(sorted.begin(), sorted.end());
-    printf("%s: %d triangles, %s, %d threads, tile %d: median %.2f ms, best %.2f ms of %d; hits %zu, hash %016llx\n",
+    printf("%s: %d triangles, %s, %d threads, tile %d: median %.2f ms, best %.2f ms of %d; hits %zu, t hash %016llx, hash %016llx\n",
            name.c_str(), packed.numtris, simdPathName(simdPath()), omp_get_max_threads(), tile,
-           sorted[sorted.size() / 2], sorted[0], frames, hits, (unsigned long long)h);
+           sorted[sorted.size() / 2], sorted[0], frames, hits, (unsigned long long)ht, (unsigned long long)h);
     if (gambit)
         freeGambitScene(&g);
     else
