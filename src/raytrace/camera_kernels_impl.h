@@ -211,17 +211,22 @@ CAMERA_KERNEL void primitiveOnPackets(TileRays* packets, int stride, const uint1
     r.y0 -= y0;
     r.y1 -= y0;
     const unsigned block = W == 16 ? 0xffffu : (1u << W) - 1;
-    int c0 = r.x0 >> 2, c1 = r.x1 >> 2, r0 = r.y0 >> 2, r1 = r.y1 >> 2;
-    c0 = c0 < gc0 ? gc0 : c0;
-    r0 = r0 < gr0 ? gr0 : r0;
-    c1 = c1 > gc1 ? gc1 : c1;
-    r1 = r1 > gr1 ? gr1 : r1;
-    for (int row = r0; row <= r1; row++)
+    const int rc0 = r.x0 >> 2, rc1 = r.x1 >> 2, rr0 = r.y0 >> 2, rr1 = r.y1 >> 2;
+    // rectLanes for the packets the rectangle reaches, as the columns of
+    // its first and last packet column and the rows of its first and last
+    // packet row cut off (a packet inside takes all 16 lanes).
+    const unsigned left = (0xfu << (r.x0 & 3)) & 0xfu, right = 0xfu >> (3 - (r.x1 & 3));
+    const unsigned top = (0xffffu << (4 * (r.y0 & 3))) & 0xffffu, bottom = 0xffffu >> (4 * (3 - (r.y1 & 3)));
+    const int c0 = rc0 < gc0 ? gc0 : rc0, c1 = rc1 > gc1 ? gc1 : rc1;
+    const int r0 = rr0 < gr0 ? gr0 : rr0, r1 = rr1 > gr1 ? gr1 : rr1;
+    for (int row = r0; row <= r1; row++) {
+        const unsigned rows = (row == rr0 ? top : 0xffffu) & (row == rr1 ? bottom : 0xffffu);
         for (int column = c0; column <= c1; column++) {
             int k = grid[(row - gr0) * gw + column - gc0];
             if (k < 0)
                 continue;
-            unsigned m = masks[k] & rectLanes(r, column, row);
+            const unsigned columns = (column == rc0 ? left : 0xfu) & (column == rc1 ? right : 0xfu);
+            unsigned m = masks[k] & columns * 0x1111u & rows;
             if (m == 0)
                 continue;
             TileRays& p = packets[row * stride + column];
@@ -229,6 +234,7 @@ CAMERA_KERNEL void primitiveOnPackets(TileRays* packets, int stride, const uint1
                 if (m >> l & block)
                     test(p, l);
         }
+    }
 }
 
 void leaf(TileRays* packets, float* farthest, int stride, const uint32_t* list,
