@@ -729,14 +729,24 @@ bool isWild(const TriangleReach& r, const Projection& p)
     return p.usable && r.slack > 0.01 * r.size;
 }
 
-// Triangles seen over more than a tile's width or height (a floor, a board
-// under small pieces) would reach most boxes of a tile's recursion, and be
-// tested again on the same rays in every leaf beside them; they are tested
-// once on every ray of each tile they reach instead, as wild ones are, which
-// also keeps them from widening the boxes the recursion cuts.
-bool isLarge(const PixelRect& r, int side)
+// Triangles whose rectangle is more than 4 pixels wide or tall leave the
+// recursion too, and are tested once on every ray of their rectangle in
+// each tile they reach, before it, as wild ones are. A large one (a floor,
+// a board under small pieces) would reach most boxes of a tile's recursion
+// and be tested again on the same rays in leaf after leaf; for a middling
+// one the splits and filters that would bring it to its rays cost more than
+// testing it on them. Measured on the gambit set (205 k triangles at 64
+// segments, tiles of 16): against rectangles of more than 16 pixels, 8
+// gave 4 % fewer instructions a frame and 4 gave 15 % fewer, with the
+// scaled spheres, Wuson, the spider and the eye inside a sphere no worse;
+// taking every triangle out gave 8 % fewer on gambit still, but leaves no
+// recursion to cull what lies behind, which a scene seen through many
+// layers would pay for.
+const int LARGE_PIXELS = 4;
+
+bool isLarge(const PixelRect& r)
 {
-    return r.x1 - r.x0 >= side || r.y1 - r.y0 >= side;
+    return r.x1 - r.x0 >= LARGE_PIXELS || r.y1 - r.y0 >= LARGE_PIXELS;
 }
 
 // The n wild triangles with their rectangles, which move out of triRects
@@ -795,7 +805,7 @@ void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* pac
                 hi[k] = e.triHi[k][i] = above(e.triHi[k][i] + slack);
             }
             triRects[i] = pixelsSeeingTriangle(projection, s->tris[i], slack, lo, hi);
-            wild[i] = isWild(reach, projection) || (projection.usable && isLarge(triRects[i], side));
+            wild[i] = isWild(reach, projection) || (projection.usable && isLarge(triRects[i]));
             numWild += wild[i];
             for (int k = 0; k < 3; k++) {
                 blo[k] = !wild[i] && lo[k] < blo[k] ? lo[k] : blo[k];

@@ -23,9 +23,10 @@
 // - primitives whose rectangle holds no pixel of an image tile never enter
 //   that tile's recursion, and triangles too small for the triangle test to
 //   accept any ray enter none. Triangles whose rounding reaches far beyond
-//   them, and triangles seen over more than a tile's side (a floor under
-//   small objects, which would sit in most of a tile's boxes and be tested
-//   again on the same rays in leaf after leaf), are kept out of the
+//   them, and triangles seen over more than 4 pixels (a floor under small
+//   objects would sit in most of a tile's boxes and be tested again on the
+//   same rays in leaf after leaf; smaller ones cost more to split and
+//   filter down to their rays than to test on them), are kept out of the
 //   recursion and tested once on every ray of their rectangle in each
 //   tile, before it.
 // The filters only ever keep more rays than can meet a box, and every test
