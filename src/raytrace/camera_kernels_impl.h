@@ -83,31 +83,6 @@ int filter(const TileRays* packets, const float* farthest, int stride, const uin
     return kept;
 }
 
-// A packet's rays and hits in registers, a block of lanes at a time.
-CAMERA_KERNEL batch_impl::Regs loadPacket(const TileRays& p, int l, vec3 origin)
-{
-    batch_impl::Regs g;
-    g.ox = bc(origin.x);
-    g.oy = bc(origin.y);
-    g.oz = bc(origin.z);
-    g.dx = ld(p.dx + l);
-    g.dy = ld(p.dy + l);
-    g.dz = ld(p.dz + l);
-    g.t = ld(p.t + l);
-    g.u = ld(p.u + l);
-    g.v = ld(p.v + l);
-    g.hit = ldi(p.hit + l);
-    return g;
-}
-
-CAMERA_KERNEL void storePacket(TileRays& p, int l, const batch_impl::Regs& g)
-{
-    st(p.t + l, g.t);
-    st(p.u + l, g.u);
-    st(p.v + l, g.v);
-    sti(p.hit + l, g.hit);
-}
-
 // The intersection tests for rays that share their origin: what depends
 // only on the origin and the primitive is worked out once per primitive, in
 // scalars, with the operations and order of the lane formulas, so every
@@ -144,13 +119,16 @@ CAMERA_KERNEL SharedTriangle sharedTriangle(const PackedTriangle& T, vec3 origin
     return t;
 }
 
-// batch_impl::triangle with the shared parts taken from T.
-CAMERA_KERNEL void triangleShared(batch_impl::Regs& g, const SharedTriangle& T)
+// batch_impl::triangle with the shared parts taken from T, on lanes l ..
+// l + W - 1 of a packet. Most tests end without a hit, so the hit fields
+// are read and written only when some lane is hit.
+CAMERA_KERNEL void triangleShared(TileRays& p, int l, const SharedTriangle& T)
 {
     const float eps = 0.0001f;
-    F hx = sub(mul(g.dy, T.vtz), mul(g.dz, T.vty));
-    F hy = sub(mul(g.dz, T.vtx), mul(g.dx, T.vtz));
-    F hz = sub(mul(g.dx, T.vty), mul(g.dy, T.vtx));
+    const F dx = ld(p.dx + l), dy = ld(p.dy + l), dz = ld(p.dz + l);
+    F hx = sub(mul(dy, T.vtz), mul(dz, T.vty));
+    F hy = sub(mul(dz, T.vtx), mul(dx, T.vtz));
+    F hz = sub(mul(dx, T.vty), mul(dy, T.vtx));
     F a = batch_impl::dot3(T.utx, T.uty, T.utz, hx, hy, hz);
     M miss = mand(gt(a, bc(-eps)), lt(a, bc(eps)));
     F x = batch_impl::dot3(T.sx, T.sy, T.sz, hx, hy, hz);
@@ -169,15 +147,18 @@ CAMERA_KERNEL void triangleShared(batch_impl::Regs& g, const SharedTriangle& T)
     miss = mor(miss, mor(lt(u, bc(0.0f)), gt(u, bc(1.0f))));
     if (bits(mnot(miss)) == 0)
         return;
-    F v = mul(f, batch_impl::dot3(g.dx, g.dy, g.dz, T.qx, T.qy, T.qz));
+    F v = mul(f, batch_impl::dot3(dx, dy, dz, T.qx, T.qy, T.qz));
     miss = mor(miss, mor(lt(v, bc(0.0f)), gt(add(u, v), bc(1.0f))));
     F ts = mul(f, T.vq);
-    miss = mor(miss, mor(lt(ts, bc(eps)), gt(ts, g.t)));
+    const F t = ld(p.t + l);
+    miss = mor(miss, mor(lt(ts, bc(eps)), gt(ts, t)));
     M hit = mnot(miss);
-    g.t = sel(hit, ts, g.t);
-    g.u = sel(hit, u, g.u);
-    g.v = sel(hit, v, g.v);
-    g.hit = seli(hit, T.key, g.hit);
+    if (bits(hit) == 0)
+        return;
+    st(p.t + l, sel(hit, ts, t));
+    st(p.u + l, sel(hit, u, ld(p.u + l)));
+    st(p.v + l, sel(hit, v, ld(p.v + l)));
+    sti(p.hit + l, seli(hit, T.key, ldi(p.hit + l)));
 }
 
 struct SharedSphere {
@@ -200,18 +181,22 @@ CAMERA_KERNEL SharedSphere sharedSphere(const PackedSphere& S, vec3 origin)
     return s;
 }
 
-// batch_impl::sphere with the shared parts taken from S.
-CAMERA_KERNEL void sphereShared(batch_impl::Regs& g, const SharedSphere& S)
+// batch_impl::sphere with the shared parts taken from S, on lanes l .. l +
+// W - 1 of a packet, its hit fields written only when some lane is hit.
+CAMERA_KERNEL void sphereShared(TileRays& p, int l, const SharedSphere& S)
 {
-    F tca = batch_impl::dot3(S.ox, S.oy, S.oz, g.dx, g.dy, g.dz);
+    F tca = batch_impl::dot3(S.ox, S.oy, S.oz, ld(p.dx + l), ld(p.dy + l), ld(p.dz + l));
     F d2 = sub(S.oo, mul(tca, tca));
     M miss = gt(d2, S.r2);
     F tn = sub(tca, sq(sub(S.r2, d2)));
+    const F t = ld(p.t + l);
     miss = mor(miss, lt(tn, bc(0.0f)));
-    miss = mor(miss, gt(tn, g.t));
+    miss = mor(miss, gt(tn, t));
     M hit = mnot(miss);
-    g.t = sel(hit, tn, g.t);
-    g.hit = seli(hit, S.key, g.hit);
+    if (bits(hit) == 0)
+        return;
+    st(p.t + l, sel(hit, tn, t));
+    sti(p.hit + l, seli(hit, S.key, ldi(p.hit + l)));
 }
 
 // One primitive against the leaf's packets inside its rectangle, found in a
@@ -219,34 +204,37 @@ CAMERA_KERNEL void sphereShared(batch_impl::Regs& g, const SharedSphere& S)
 template <class Test>
 CAMERA_KERNEL void primitiveOnPackets(TileRays* packets, int stride, const uint16_t* masks, const int* grid,
                                       int gc0, int gr0, int gc1, int gr1, int gw, PixelRect r, int x0, int y0,
-                                      vec3 origin, Test test)
+                                      Test test)
 {
     r.x0 -= x0;
     r.x1 -= x0;
     r.y0 -= y0;
     r.y1 -= y0;
     const unsigned block = W == 16 ? 0xffffu : (1u << W) - 1;
-    int c0 = r.x0 >> 2, c1 = r.x1 >> 2, r0 = r.y0 >> 2, r1 = r.y1 >> 2;
-    c0 = c0 < gc0 ? gc0 : c0;
-    r0 = r0 < gr0 ? gr0 : r0;
-    c1 = c1 > gc1 ? gc1 : c1;
-    r1 = r1 > gr1 ? gr1 : r1;
-    for (int row = r0; row <= r1; row++)
+    const int rc0 = r.x0 >> 2, rc1 = r.x1 >> 2, rr0 = r.y0 >> 2, rr1 = r.y1 >> 2;
+    // rectLanes for the packets the rectangle reaches, as the columns of
+    // its first and last packet column and the rows of its first and last
+    // packet row cut off (a packet inside takes all 16 lanes).
+    const unsigned left = (0xfu << (r.x0 & 3)) & 0xfu, right = 0xfu >> (3 - (r.x1 & 3));
+    const unsigned top = (0xffffu << (4 * (r.y0 & 3))) & 0xffffu, bottom = 0xffffu >> (4 * (3 - (r.y1 & 3)));
+    const int c0 = rc0 < gc0 ? gc0 : rc0, c1 = rc1 > gc1 ? gc1 : rc1;
+    const int r0 = rr0 < gr0 ? gr0 : rr0, r1 = rr1 > gr1 ? gr1 : rr1;
+    for (int row = r0; row <= r1; row++) {
+        const unsigned rows = (row == rr0 ? top : 0xffffu) & (row == rr1 ? bottom : 0xffffu);
         for (int column = c0; column <= c1; column++) {
             int k = grid[(row - gr0) * gw + column - gc0];
             if (k < 0)
                 continue;
-            unsigned m = masks[k] & rectLanes(r, column, row);
+            const unsigned columns = (column == rc0 ? left : 0xfu) & (column == rc1 ? right : 0xfu);
+            unsigned m = masks[k] & columns * 0x1111u & rows;
             if (m == 0)
                 continue;
             TileRays& p = packets[row * stride + column];
             for (int l = 0; l < 16; l += W)
-                if (m >> l & block) {
-                    batch_impl::Regs g = loadPacket(p, l, origin);
-                    test(g);
-                    storePacket(p, l, g);
-                }
+                if (m >> l & block)
+                    test(p, l);
         }
+    }
 }
 
 void leaf(TileRays* packets, float* farthest, int stride, const uint32_t* list,
@@ -267,13 +255,13 @@ void leaf(TileRays* packets, float* farthest, int stride, const uint32_t* list,
         grid[((int)(list[k] >> 16) - gr0) * gw + (int)(list[k] & 0xffff) - gc0] = k;
     for (int i = 0; i < prims->numspheres; i++) {
         const SharedSphere sphere = sharedSphere(prims->spheres[i], origin);
-        primitiveOnPackets(packets, stride, masks, grid, gc0, gr0, gc1, gr1, gw, prims->sphereRects[i], x0, y0, origin,
-                           [&](batch_impl::Regs& g) { sphereShared(g, sphere); });
+        primitiveOnPackets(packets, stride, masks, grid, gc0, gr0, gc1, gr1, gw, prims->sphereRects[i], x0, y0,
+                           [&](TileRays& p, int l) { sphereShared(p, l, sphere); });
     }
     for (int i = 0; i < prims->numtris; i++) {
         const SharedTriangle tri = sharedTriangle(prims->tris[i], origin);
-        primitiveOnPackets(packets, stride, masks, grid, gc0, gr0, gc1, gr1, gw, prims->triRects[i], x0, y0, origin,
-                           [&](batch_impl::Regs& g) { triangleShared(g, tri); });
+        primitiveOnPackets(packets, stride, masks, grid, gc0, gr0, gc1, gr1, gw, prims->triRects[i], x0, y0,
+                           [&](TileRays& p, int l) { triangleShared(p, l, tri); });
     }
     for (int k = 0; k < n; k++) {
         int row = (int)(list[k] >> 16), column = (int)(list[k] & 0xffff);

@@ -729,6 +729,26 @@ bool isWild(const TriangleReach& r, const Projection& p)
     return p.usable && r.slack > 0.01 * r.size;
 }
 
+// Triangles whose rectangle is more than 4 pixels wide or tall leave the
+// recursion too, and are tested once on every ray of their rectangle in
+// each tile they reach, before it, as wild ones are. A large one (a floor,
+// a board under small pieces) would reach most boxes of a tile's recursion
+// and be tested again on the same rays in leaf after leaf; for a middling
+// one the splits and filters that would bring it to its rays cost more than
+// testing it on them. Measured on the gambit set (205 k triangles at 64
+// segments, tiles of 16): against rectangles of more than 16 pixels, 8
+// gave 4 % fewer instructions a frame and 4 gave 15 % fewer, with the
+// scaled spheres, Wuson, the spider and the eye inside a sphere no worse;
+// taking every triangle out gave 8 % fewer on gambit still, but leaves no
+// recursion to cull what lies behind, which a scene seen through many
+// layers would pay for.
+const int LARGE_PIXELS = 4;
+
+bool isLarge(const PixelRect& r)
+{
+    return r.x1 - r.x0 >= LARGE_PIXELS || r.y1 - r.y0 >= LARGE_PIXELS;
+}
+
 // The n wild triangles with their rectangles, which move out of triRects
 // so that the recursions' binning leaves them out.
 CameraLeaf gatherWild(const PackedScene* s, const bool* wild, int n, PixelRect* triRects, Arena* a)
@@ -759,6 +779,7 @@ void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* pac
     PixelRect* sphereRects = takeArray<PixelRect>(&shared, s->numspheres);
     bool* wild = takeArray<bool>(&shared, s->numtris);
     int numWild = 0;
+    const int side = tile < 4 ? 4 : tile / 4 * 4; // tile side in pixels
     // Each primitive's extents grow to hold every point where its test can
     // put a hit, so a ray's hit lies in the boxes the primitive is sent to,
     // and the root box grows to hold them all.
@@ -772,9 +793,8 @@ void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* pac
 #pragma omp for schedule(static) nowait reduction(+ : numWild)
         for (int i = 0; i < s->numtris; i++) {
             const TriangleReach reach = triangleReach(projection, s->tris[i]);
-            wild[i] = !reach.never && isWild(reach, projection);
-            numWild += wild[i];
             if (reach.never) {
+                wild[i] = false;
                 triRects[i] = NO_PIXELS;
                 continue;
             }
@@ -783,10 +803,14 @@ void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* pac
             for (int k = 0; k < 3; k++) {
                 lo[k] = e.triLo[k][i] = below(e.triLo[k][i] - slack);
                 hi[k] = e.triHi[k][i] = above(e.triHi[k][i] + slack);
+            }
+            triRects[i] = pixelsSeeingTriangle(projection, s->tris[i], slack, lo, hi);
+            wild[i] = isWild(reach, projection) || (projection.usable && isLarge(triRects[i]));
+            numWild += wild[i];
+            for (int k = 0; k < 3; k++) {
                 blo[k] = !wild[i] && lo[k] < blo[k] ? lo[k] : blo[k];
                 bhi[k] = !wild[i] && hi[k] > bhi[k] ? hi[k] : bhi[k];
             }
-            triRects[i] = pixelsSeeingTriangle(projection, s->tris[i], slack, lo, hi);
         }
 #pragma omp for schedule(static) nowait
         for (int i = 0; i < s->numspheres; i++) {
@@ -809,7 +833,6 @@ void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* pac
     }
     const CameraLeaf wildTris = gatherWild(s, wild, numWild, triRects, &shared);
     // Each tile of the image gets the primitives whose rectangle reaches it.
-    const int side = tile < 4 ? 4 : tile / 4 * 4; // pixels
     const int tilesAcross = (view->width + side - 1) / side, tilesDown = (view->height + side - 1) / side;
     const int tiles = tilesAcross * tilesDown;
     TileLists triTiles = binByTile(triRects, s->numtris, side, tilesAcross, tiles, &shared);

@@ -23,8 +23,12 @@
 // - primitives whose rectangle holds no pixel of an image tile never enter
 //   that tile's recursion, and triangles too small for the triangle test to
 //   accept any ray enter none. Triangles whose rounding reaches far beyond
-//   them are kept out of the recursion and tested on every ray of their
-//   rectangle.
+//   them, and triangles seen over more than 4 pixels (a floor under small
+//   objects would sit in most of a tile's boxes and be tested again on the
+//   same rays in leaf after leaf; smaller ones cost more to split and
+//   filter down to their rays than to test on them), are kept out of the
+//   recursion and tested once on every ray of their rectangle in each
+//   tile, before it.
 // The filters only ever keep more rays than can meet a box, and every test
 // a ray undergoes is the exact intersection test, so each ray ends with the
 // distance brute force finds for it, on every vector path.
