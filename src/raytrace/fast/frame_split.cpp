@@ -1,4 +1,4 @@
-#include "raytrace/frame_split.h"
+#include "raytrace/fast/frame_split.h"
 
 #include "raytrace/dacrt.h"
 #include "raytrace/subdivision.h"

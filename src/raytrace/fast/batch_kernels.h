@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "raytrace/dacrt_batch.h"
-#include "raytrace/dacrt_frame.h"
-#include "raytrace/simd_path.h"
+#include "raytrace/fast/dacrt_batch.h"
+#include "raytrace/fast/dacrt_frame.h"
+#include "raytrace/fast/simd_path.h"
 
 // What the lanes of a packet share, so that a box test can be settled for
 // all of them at once: their common origin, the range of each reciprocal

@@ -24,7 +24,7 @@
 //   each tile's recursion filters the primitives anew).
 #pragma once
 
-#include "raytrace/dacrt_batch.h"
+#include "raytrace/fast/dacrt_batch.h"
 #include "raytrace/geometry.h"
 
 const int FRAME_PACKET = 16;

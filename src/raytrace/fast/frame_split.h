@@ -3,9 +3,9 @@
 // cuts stop separating anything. Internal to the ray tracer.
 #pragma once
 
-#include "raytrace/batch_kernels.h"
+#include "raytrace/fast/batch_kernels.h"
 #include "raytrace/dacrt.h"
-#include "raytrace/frame_memory.h"
+#include "raytrace/fast/frame_memory.h"
 #include "raytrace/geometry.h"
 
 // Positions of primitives in the arrays a traversal reads.

@@ -1,10 +1,10 @@
-#include "raytrace/dacrt_batch.h"
+#include "raytrace/fast/dacrt_batch.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "raytrace/batch_kernels.h"
-#include "raytrace/camera_kernels.h"
+#include "raytrace/fast/batch_kernels.h"
+#include "raytrace/fast/camera_kernels.h"
 #include "raytrace/dacrt_recursion.h"
 #include "raytrace/subdivision.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "raytrace/dacrt_camera.h"
-#include "raytrace/simd_path.h"
+#include "raytrace/fast/dacrt_camera.h"
+#include "raytrace/fast/simd_path.h"
 
 // Pixels x0 .. x1 of rows y0 .. y1, bounds included; empty when x0 > x1 or
 // y0 > y1.

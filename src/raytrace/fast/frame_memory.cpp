@@ -1,4 +1,4 @@
-#include "raytrace/frame_memory.h"
+#include "raytrace/fast/frame_memory.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -11,7 +11,7 @@
 
 #include <cstddef>
 
-#include "raytrace/dacrt_batch.h"
+#include "raytrace/fast/dacrt_batch.h"
 
 struct Block {
     char* base;

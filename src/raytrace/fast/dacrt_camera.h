@@ -39,7 +39,7 @@
 // rays are made when it starts, so they are still in cache when traced.
 #pragma once
 
-#include "raytrace/dacrt_batch.h"
+#include "raytrace/fast/dacrt_batch.h"
 #include "raytrace/geometry.h"
 
 // The primary rays of a width x height image, made as primaryRay makes

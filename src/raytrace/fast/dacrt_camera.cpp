@@ -1,15 +1,15 @@
-#include "raytrace/dacrt_camera.h"
+#include "raytrace/fast/dacrt_camera.h"
 
 #include <cmath>
 #include <cstring>
 
 #include <omp.h>
 
-#include "raytrace/batch_kernels.h"
-#include "raytrace/camera_kernels.h"
+#include "raytrace/fast/batch_kernels.h"
+#include "raytrace/fast/camera_kernels.h"
 #include "raytrace/dacrt.h"
-#include "raytrace/frame_memory.h"
-#include "raytrace/frame_split.h"
+#include "raytrace/fast/frame_memory.h"
+#include "raytrace/fast/frame_split.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "raytrace/simd_path.h"
+#include "raytrace/fast/simd_path.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "raytrace/dacrt_frame.h"
+#include "raytrace/fast/dacrt_frame.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -6,10 +6,10 @@
 
 #include <omp.h>
 
-#include "raytrace/batch_kernels.h"
+#include "raytrace/fast/batch_kernels.h"
 #include "raytrace/dacrt.h"
-#include "raytrace/frame_memory.h"
-#include "raytrace/frame_split.h"
+#include "raytrace/fast/frame_memory.h"
+#include "raytrace/fast/frame_split.h"
 
 namespace {
 
