@@ -1,3 +1,8 @@
+// Must equal, lane for lane and bit for bit on every vector path: the leaf
+// kernels NRT's sphere and triangle tests (raytrace/intersect.h) in t, u, v
+// and the primitive kept; `entering` rayEntersHalf (raytrace/dacrt.h); the
+// packet tests the frame traversal's scalar segment test.
+//
 // The vector kernels behind DACRTWorkingNoEarlyTermBatch, one table per
 // instruction set (simd_path.h). Internal to the ray tracer.
 #pragma once

@@ -1,3 +1,6 @@
+// Must equal the SSE2 and AVX2 tables bit for bit, and through them the
+// scalar tests each kernel repeats (see batch_kernels.h).
+//
 // The batch kernels on AVX-512; only called when the processor has it.
 #include "raytrace/fast/batch_kernels.h"
 #include "raytrace/fast/camera_kernels.h"

@@ -1,3 +1,7 @@
+// Must equal intersectSphereAOS and intersectTriangleAOS
+// (raytrace/intersect.h) and the slab test of AABBintersection, lane for
+// lane, bit for bit, at every vector width.
+//
 // The batch kernels written once over the vector names of simd_*.h. Each
 // instruction-set file includes its vector header, defines SIMD_NS as that
 // header's namespace and includes this file after its target pragma; nothing

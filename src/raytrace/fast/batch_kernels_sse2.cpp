@@ -1,3 +1,6 @@
+// Must equal the AVX2 and AVX-512 tables bit for bit, and through them the
+// scalar tests each kernel repeats (see batch_kernels.h).
+//
 // The batch kernels on SSE2, which every x86-64 has.
 #include "raytrace/fast/batch_kernels.h"
 #include "raytrace/fast/camera_kernels.h"

@@ -1,3 +1,7 @@
+// Must equal, lane for lane and bit for bit on every vector path: `rays`
+// primaryRay's directions; `leaf` the sphere and triangle tests of
+// raytrace/intersect.h in t (and in u, v for the primitive kept).
+//
 // The vector kernels behind DACRTCamera, one table per instruction set
 // (simd_path.h). Internal to the ray tracer.
 #pragma once

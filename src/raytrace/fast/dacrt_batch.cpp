@@ -1,3 +1,7 @@
+// DACRTWorkingNoEarlyTermBatch, the packed scene and the choice of kernel
+// tables. Must equal DACRTWorkingNoEarlyTermAOS (raytrace/dacrt.h) bit for
+// bit in every ray's hit and in the final orders; it runs the same
+// recursion (raytrace/dacrt_recursion.h) with vector leaves and filters.
 #include "raytrace/fast/dacrt_batch.h"
 
 #include <cstdio>

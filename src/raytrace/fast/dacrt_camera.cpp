@@ -1,3 +1,5 @@
+// DACRTCamera. Must equal brute force on the view's primary rays, each
+// pixel's t bit for bit (see dacrt_camera.h for what may differ on a tie).
 #include "raytrace/fast/dacrt_camera.h"
 
 #include <cmath>

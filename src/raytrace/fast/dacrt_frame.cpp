@@ -1,3 +1,6 @@
+// DACRTFrame. Must equal brute force (raytrace/intersect.h's tests, every
+// ray against every primitive) in each ray's t, bit for bit; see
+// dacrt_frame.h for what may differ on a tie.
 #include "raytrace/fast/dacrt_frame.h"
 
 #include <cmath>

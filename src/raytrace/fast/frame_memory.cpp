@@ -1,3 +1,6 @@
+// The frame traversals' list stack, block pool and primitive extents. The
+// extents must equal the row traversal's spans bit for bit; the memory must
+// leave the traversals' bits the same on fresh and on reused blocks.
 #include "raytrace/fast/frame_memory.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Must equal simd_sse2.h name for name, lane for lane, bit for bit.
+//
 // Eight-lane vectors for the batch kernels on AVX2; the names and meanings
 // are those of simd_sse2.h. Include only after `#pragma GCC target("avx2")`
 // and only from one translation unit.

@@ -1,3 +1,5 @@
+// Must equal simd_sse2.h name for name, lane for lane, bit for bit.
+//
 // Sixteen-lane vectors for the batch kernels on AVX-512 (F, BW, DQ, VL); the
 // names and meanings are those of simd_sse2.h, except that masks are bit
 // masks. Include only after the matching `#pragma GCC target` and only from

@@ -1,3 +1,5 @@
+// The choice of vector path, once per process. Every path must give the
+// same bits, so the choice changes speed only.
 #include "raytrace/fast/simd_path.h"
 
 #include <cstdlib>

@@ -1,3 +1,6 @@
+// Must equal the scalar float and int operation of the same meaning in
+// every lane, bit for bit; the AVX2 and AVX-512 forms must equal these.
+//
 // Four-lane float and int vectors for the batch kernels on plain x86-64.
 // The same names exist for AVX2 (simd_avx2.h) and AVX-512 (simd_avx512.h) so
 // the kernels are written once. Comparisons are ordered: false when either
