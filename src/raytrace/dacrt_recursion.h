@@ -63,6 +63,7 @@ namespace dacrt_detail {
 struct GuardChain {
     int length;               // partitions on the current run of identical children
     uint64_t lowerings[3];    // the count when each of the last three was entered
+                              // (enough for a period of at most 3; see recurse)
 };
 
 struct GuardState {
@@ -181,7 +182,11 @@ void recurse(Layout& L, const DACRTPartition* space, int depth, GuardChain chain
         traceLeaf(L, space);
         return;
     }
+    // The ring keeps the counts of the last three partitions of the chain
+    // only, so it can look back `period` levels only while period <= 3.
     const int period = Layout::period;
+    static_assert(Layout::period >= 1 && Layout::period <= 3,
+                  "the guard's ring holds three levels: a layout's period must be 1, 2 or 3");
     if (chain.length > period &&
         chain.lowerings[(chain.length - 1 - period) % 3] == L.guard.lowered) {
         L.guard.endless = true;
