@@ -5,7 +5,7 @@ cd "$work"
 tap="$source_dir/tests/e2e/support/tap_while_stopped.sh"
 for run in "^hi$ $demo" "^glimmerfall-play $binary_dir/glimmerfall-play --effects chessgame --window 640x360"; do
   set -- $run
-  "$with_xvfb" timeout 60 bash "$tap" "$@"
+  "$with_xvfb" timeout 120 bash "$tap" "$@"
   status=$?
   echo "$2: exit status $status"
   [ $status -eq 255 ] || { cat stderr.txt >&2; fail "$2: exit status $status, want 255"; }

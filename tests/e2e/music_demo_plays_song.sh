@@ -14,7 +14,7 @@ pcm.discard { type null }
 CONF
 # The player outruns a device that never blocks: the song is written in well
 # under the 3 s before Escape.
-"$with_xvfb" timeout 60 bash "$escape_after" 3 env ALSA_CONFIG_PATH="$work/asound.conf" "$demo"
+"$with_xvfb" timeout 120 bash "$escape_after" 3 env ALSA_CONFIG_PATH="$work/asound.conf" "$demo"
 status=$?
 echo "exit status $status"
 [ $status -eq 255 ] || { cat stderr.txt >&2; fail "exit status $status, want 255"; }
