@@ -133,7 +133,7 @@ void gambitf(float time, uint8_t* fb)
     gambitOverlayLines((size_t)state.scene.packed.numtris, state.fps, first, second, sizeof first);
     drawLine(fb, first, 28);
     drawLine(fb, second, 8);
-    displayImage(fb);
+    displayImageTextured(fb);
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
