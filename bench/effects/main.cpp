@@ -232,7 +232,7 @@ int main(int argc, char** argv)
     printf("\ngambit, ms per frame (%% of the effect call)\n");
     printf("%-9s %7s %14s %14s %14s %14s %11s %6s %6s\n", "triangles", "threads", "place", "trace", "shade",
            "display", "effect call", "fps", "swap");
-    for (int segments : {32, 48, GAMBIT_SEGMENTS, 80}) {
+    for (int segments : {32, GAMBIT_SEGMENTS, 64, 80}) {
         for (int n : {1, 2}) {
             omp_set_num_threads(n);
             GambitFigures g = gambitFigures(segments, fb.data());
