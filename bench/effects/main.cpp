@@ -123,9 +123,11 @@ Figures chessFigures(uint8_t* fb)
 // those frames, the pixel transfer included (a fresh image each time, as the
 // driver may keep the last one it was given), then whole calls. The buffer
 // swap belongs to the frame loop, not the effect, and is given apart.
+// The effect traces and shades in one pass (renderGambit); the two steps
+// are also timed apart (traceGambit, then shadeGambit) for their shares.
 struct GambitFigures {
     size_t triangles;
-    double place, trace, shade, display, call, swap;
+    double place, trace, shade, render, display, call, swap;
 };
 
 double median(std::vector<double> v)
@@ -140,7 +142,7 @@ GambitFigures gambitFigures(int segments, uint8_t* fb)
     GambitScene g = makeGambitScene(segments);
     GambitFrame frame = makeGambitFrame((int)xres, (int)yres);
     f.triangles = g.capacity;
-    std::vector<double> place, trace, shade, display;
+    std::vector<double> place, trace, shade, render, display;
     float time = 2;
     for (int i = 0; i < warmup + frames; i++, time += 1.0f / 30) {
         vec3 eye, forward;
@@ -153,19 +155,23 @@ GambitFigures gambitFigures(int segments, uint8_t* fb)
         double t2 = omp_get_wtime();
         shadeGambit(&g, &view, &frame, pixelKernels(simdPath()), fb);
         double t3 = omp_get_wtime();
-        displayImage(fb);
-        glFinish();
+        renderGambit(&g, &view, pixelKernels(simdPath()), fb);
         double t4 = omp_get_wtime();
+        displayImageTextured(fb);
+        glFinish();
+        double t5 = omp_get_wtime();
         if (i < warmup)
             continue;
         place.push_back((t1 - t0) * 1000);
         trace.push_back((t2 - t1) * 1000);
         shade.push_back((t3 - t2) * 1000);
-        display.push_back((t4 - t3) * 1000);
+        render.push_back((t4 - t3) * 1000);
+        display.push_back((t5 - t4) * 1000);
     }
     f.place = median(place);
     f.trace = median(trace);
     f.shade = median(shade);
+    f.render = median(render);
     f.display = median(display);
     freeGambitFrame(&frame);
     freeGambitScene(&g);
@@ -230,16 +236,16 @@ int main(int argc, char** argv)
     // The gambit effect by triangle count, and the share of each step in a
     // call (what the steps leave is the overlay's text).
     printf("\ngambit, ms per frame (%% of the effect call)\n");
-    printf("%-9s %7s %14s %14s %14s %14s %11s %6s %6s\n", "triangles", "threads", "place", "trace", "shade",
-           "display", "effect call", "fps", "swap");
+    printf("%-9s %7s %14s %8s %8s %14s %14s %11s %6s %6s\n", "triangles", "threads", "place", "trace", "shade",
+           "trace+shade", "display", "effect call", "fps", "swap");
     for (int segments : {32, GAMBIT_SEGMENTS, 64, 80}) {
         for (int n : {1, 2}) {
             omp_set_num_threads(n);
             GambitFigures g = gambitFigures(segments, fb.data());
             auto share = [&](double ms) { return 100 * ms / g.call; };
-            printf("%-9zu %7d %7.2f (%3.0f%%) %7.2f (%3.0f%%) %7.2f (%3.0f%%) %7.2f (%3.0f%%) %11.2f %6.1f %6.2f\n",
-                   g.triangles, n, g.place, share(g.place), g.trace, share(g.trace), g.shade, share(g.shade),
-                   g.display, share(g.display), g.call, 1000 / g.call, g.swap);
+            printf("%-9zu %7d %7.2f (%3.0f%%) %8.2f %8.2f %7.2f (%3.0f%%) %7.2f (%3.0f%%) %11.2f %6.1f %6.2f\n",
+                   g.triangles, n, g.place, share(g.place), g.trace, g.shade, g.render, share(g.render), g.display,
+                   share(g.display), g.call, 1000 / g.call, g.swap);
         }
     }
     setGambitDetail(GAMBIT_SEGMENTS);

@@ -37,3 +37,9 @@ void traceGambit(const GambitScene* g, const CameraView* view, GambitFrame* f);
 // vector kernels.
 void shadeGambit(const GambitScene* g, const CameraView* view, const GambitFrame* f,
                  const PixelKernels* kernels, uint8_t* fb);
+
+// traceGambit and shadeGambit at once, as the effect runs them: each tile of
+// the image is shaded as soon as it is traced, from the traversal's own
+// rays while they are in cache, so the frame's hits never go to memory.
+// The same bytes as the two steps.
+void renderGambit(const GambitScene* g, const CameraView* view, const PixelKernels* kernels, uint8_t* fb);
