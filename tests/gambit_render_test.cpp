@@ -5,7 +5,7 @@
 
 #include "effects/gambit_render.h"
 #include "effects/raytraced.h"
-#include "raytrace/simd_path.h"
+#include "raytrace/fast/simd_path.h"
 #include "support/raytrace_fixtures.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "raytrace/simd_path.h"
+#include "raytrace/fast/simd_path.h"
 #include "support/raytrace_fixtures.h"
 
 namespace {

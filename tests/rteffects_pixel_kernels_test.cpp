@@ -13,8 +13,8 @@
 #include "effects/pixel_kernels.h"
 #include "effects/raytraced.h"
 #include "effects/shaders.h"
-#include "raytrace/dacrt_batch.h"
-#include "raytrace/simd_path.h"
+#include "raytrace/fast/dacrt_batch.h"
+#include "raytrace/fast/simd_path.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "effects/shaders.h"
 #include "effects/spotlight.h"
 #include "globals.h"
-#include "raytrace/simd_path.h"
+#include "raytrace/fast/simd_path.h"
 #include "support/spotlight_scene.h"
 
 namespace {

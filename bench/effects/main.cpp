@@ -22,7 +22,7 @@
 #include "effects/rtdisplay.h"
 #include "effects/spotlight.h"
 #include "globals.h"
-#include "raytrace/simd_path.h"
+#include "raytrace/fast/simd_path.h"
 
 namespace {
 

@@ -25,9 +25,9 @@
 
 #include "effects/gambit_render.h"
 #include "effects/gambit_scene.h"
-#include "raytrace/dacrt_camera.h"
+#include "raytrace/fast/dacrt_camera.h"
 #include "raytrace/scene.h"
-#include "raytrace/simd_path.h"
+#include "raytrace/fast/simd_path.h"
 #include "scenes.h"
 
 namespace {

@@ -10,9 +10,9 @@
 
 #include "effects/pixel_kernels.h"
 #include "effects/raytraced.h"
-#include "raytrace/batch_kernels.h"
+#include "raytrace/fast/batch_kernels.h"
 #include "raytrace/dacrt.h"
-#include "raytrace/dacrt_frame.h"
+#include "raytrace/fast/dacrt_frame.h"
 #include "raytrace/intersect.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "raytrace/dacrt_batch.h"
-#include "raytrace/dacrt_camera.h"
-#include "raytrace/dacrt_frame.h"
+#include "raytrace/fast/dacrt_batch.h"
+#include "raytrace/fast/dacrt_camera.h"
+#include "raytrace/fast/dacrt_frame.h"
 #include "raytrace/geometry.h"
 #include "raytrace/scene.h"
 

@@ -36,7 +36,7 @@
 #include "embree_engine.h"
 #include "engines.h"
 #include "raytrace/scene.h"
-#include "raytrace/simd_path.h"
+#include "raytrace/fast/simd_path.h"
 #include "scenes.h"
 
 namespace {

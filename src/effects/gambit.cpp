@@ -12,7 +12,7 @@
 #include "effects/rtdisplay.h"
 #include "libfont.h"
 #include "globals.h"
-#include "raytrace/simd_path.h"
+#include "raytrace/fast/simd_path.h"
 
 GLFWwindow* gambitinput = nullptr;
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "effects/chess.h"
-#include "raytrace/dacrt_camera.h"
+#include "raytrace/fast/dacrt_camera.h"
 
 struct GLFWwindow;
 

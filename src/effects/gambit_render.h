@@ -9,7 +9,7 @@
 
 #include "effects/gambit_scene.h"
 #include "effects/pixel_kernels.h"
-#include "raytrace/dacrt_camera.h"
+#include "raytrace/fast/dacrt_camera.h"
 
 // Image tiles of the camera traversal, in pixels.
 constexpr int GAMBIT_TILE = 16;

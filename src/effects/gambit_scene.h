@@ -8,7 +8,7 @@
 
 #include "effects/gambit_pieces.h"
 #include "effects/pixel_kernels.h"
-#include "raytrace/dacrt_batch.h"
+#include "raytrace/fast/dacrt_batch.h"
 #include "raytrace/scene.h"
 
 // The triangles in the two forms a frame reads: packed for tracing, and by

@@ -1,16 +1,16 @@
 // The vector kernels of the row tracing: the primary rays of a row and the
 // shading, gamma and byte writing of its traced rays, one table per
-// instruction set (raytrace/simd_path.h). Each lane repeats the operations of
+// instruction set (raytrace/fast/simd_path.h). Each lane repeats the operations of
 // primaryRay, shadeRay, the shaders and gammaByte in their order, so the
 // image is the same bit for bit on every path.
 #pragma once
 
 #include <cstdint>
 
-#include "raytrace/dacrt_batch.h"
+#include "raytrace/fast/dacrt_batch.h"
 #include "raytrace/geometry.h"
 #include "raytrace/scene.h"
-#include "raytrace/simd_path.h"
+#include "raytrace/fast/simd_path.h"
 
 // The shaders the kernels compute themselves; any other is called per pixel.
 enum ShaderKind {

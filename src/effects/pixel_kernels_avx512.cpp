@@ -3,10 +3,10 @@
 
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
-#include "raytrace/simd_avx512.h"
+#include "raytrace/fast/simd_avx512.h"
 
 #define SIMD_NS simd_avx512
-#include "raytrace/primary_rays_impl.h"
+#include "raytrace/fast/primary_rays_impl.h"
 #include "effects/pixel_kernels_impl.h"
 #undef SIMD_NS
 #pragma GCC pop_options

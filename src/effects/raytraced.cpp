@@ -7,7 +7,7 @@
 
 #include "effects/pixel_kernels.h"
 #include "raytrace/dacrt.h"
-#include "raytrace/dacrt_batch.h"
+#include "raytrace/fast/dacrt_batch.h"
 #include "raytrace/subdivision.h"
 
 Ray primaryRay(const Camera* cam, vec3 right, size_t x, size_t width, float yf)

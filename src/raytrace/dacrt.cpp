@@ -39,7 +39,7 @@ struct RecordLayout {
 void DACRTWorkingNoEarlyTermAOS(DACRTPartition* space, Ray* r, SceneAOS* s, Camera*, int depth)
 {
     RecordLayout layout = {r, s, {0, false}};
-    dacrt_detail::traverse(layout, space, depth);
+    dacrt_detail::traverse<RecordLayout, dacrt_detail::traceLeaf, dacrt_detail::gatherRays>(layout, space, depth);
 }
 
 void NRT(Ray* r, SceneAOS* scene, DACRTPartition* part)

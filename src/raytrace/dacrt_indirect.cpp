@@ -13,9 +13,20 @@ void swapEntries(int* a, int i, int j)
     a[j] = k;
 }
 
-// Rays and array-of-structures primitives reached through index entries.
+// Which axis a level cuts: X, Y, Z by depth (whose phase the guard must
+// match, so a repetition shows after three levels), or the box's longest.
+enum AxisRule { CYCLED_AXIS, LONGEST_AXIS };
+
+// What a sphere range counts: index entries, with the records left in
+// place, or the records themselves, exchanged in place (the leaf still
+// reads spheres through si->spheres, which must then hold the identity).
+enum SphereRanges { SPHERE_ENTRIES, SPHERE_RECORDS };
+
+// Rays and array-of-structures primitives reached through index entries;
+// the axis rule and the sphere ranges are the caller's choice.
+template <AxisRule Axis, SphereRanges Spheres>
 struct IndexedAOSLayout {
-    static const int period = 3;
+    static const int period = Axis == CYCLED_AXIS ? 3 : 1;
     Ray* r;
     SceneAOS* s;
     Camera* cam;
@@ -34,32 +45,27 @@ struct IndexedAOSLayout {
     void swapTriangles(int i, int j) { swapEntries(si->tris, i, j); }
     void sphereSpan(int i, int axis, float* centre, float* radius)
     {
-        const Sphere& S = s->spheres[si->spheres[i]];
+        const Sphere& S = s->spheres[Spheres == SPHERE_RECORDS ? i : si->spheres[i]];
         *centre = S.origin.xyz[axis];
         *radius = S.radius;
     }
-    void swapSpheres(int i, int j) { swapEntries(si->spheres, i, j); }
+    void swapSpheres(int i, int j)
+    {
+        if (Spheres == SPHERE_RECORDS)
+            list_swap(&s->spheres[i], &s->spheres[j], sizeof(Sphere));
+        else
+            swapEntries(si->spheres, i, j);
+    }
     void hitSphere(int i, Ray* ray) { intersectSphereAOS(s, si->spheres[i], ray); }
     void hitTriangle(int i, Ray* ray) { intersectTriangleAOS(&s->tris[si->tris[i]], ray); }
-    int axis(const DACRTPartition*, int depth) { return dacrt_detail::cycledAxis(depth); }
+    int axis(const DACRTPartition* space, int depth)
+    {
+        return Axis == CYCLED_AXIS ? dacrt_detail::cycledAxis(depth) : longestAxis(space->bounds);
+    }
     bool upperFirst(const DuoPartition& halves)
     {
         return dacrt_detail::fartherHalfIsUpper(halves, cam);
     }
-};
-
-// As above, but cut along the longest axis and with sphere records exchanged
-// in place; the leaf still reads spheres through si->spheres.
-struct IndexedAOSSphereRecordLayout : IndexedAOSLayout {
-    static const int period = 1;
-
-    void sphereSpan(int i, int axis, float* centre, float* radius)
-    {
-        *centre = s->spheres[i].origin.xyz[axis];
-        *radius = s->spheres[i].radius;
-    }
-    void swapSpheres(int i, int j) { list_swap(&s->spheres[i], &s->spheres[j], sizeof(Sphere)); }
-    int axis(const DACRTPartition* space, int) { return longestAxis(space->bounds); }
 };
 
 // Structure-of-arrays scene reached through index entries.
@@ -102,32 +108,30 @@ struct IndexedSceneLayout {
 void DACRTWorkingNoEarlyTermIndirectAOS(DACRTPartition* space, Ray* r, SceneAOS* s,
                                         Camera* cam, int depth, SceneIndirect* si)
 {
-    IndexedAOSLayout layout = {r, s, cam, si, {0, false}};
-    dacrt_detail::traverse(layout, space, depth);
+    using Layout = IndexedAOSLayout<CYCLED_AXIS, SPHERE_ENTRIES>;
+    Layout layout = {r, s, cam, si, {0, false}};
+    dacrt_detail::traverse<Layout, dacrt_detail::traceLeaf, dacrt_detail::gatherRays>(layout, space, depth);
 }
 
 void DACRTWorkingNoEarlyTermAOSIndirect2(DACRTPartition* space, Ray* r, SceneAOS* s,
                                          Camera* cam, int depth, SceneIndirect* si)
 {
-    IndexedAOSSphereRecordLayout layout;
-    layout.r = r;
-    layout.s = s;
-    layout.cam = cam;
-    layout.si = si;
-    layout.guard = {0, false};
-    dacrt_detail::traverse(layout, space, depth);
+    using Layout = IndexedAOSLayout<LONGEST_AXIS, SPHERE_RECORDS>;
+    Layout layout = {r, s, cam, si, {0, false}};
+    dacrt_detail::traverse<Layout, dacrt_detail::traceLeaf, dacrt_detail::gatherRays>(layout, space, depth);
 }
 
 void DACRTWorkingNoEarlyTermIndirect(DACRTPartition* space, Ray* r, Scene* s, Camera* cam,
                                      int depth, SceneIndirect* si)
 {
     IndexedSceneLayout layout = {r, s, cam, si, {0, false}};
-    dacrt_detail::traverse(layout, space, depth);
+    dacrt_detail::traverse<IndexedSceneLayout, dacrt_detail::traceLeaf, dacrt_detail::gatherRays>(layout, space,
+                                                                                                    depth);
 }
 
 void NRTIndirectAOS(Ray* r, SceneAOS* scene, DACRTPartition* part, SceneIndirect* si)
 {
-    IndexedAOSLayout layout = {r, scene, nullptr, si, {0, false}};
+    IndexedAOSLayout<CYCLED_AXIS, SPHERE_ENTRIES> layout = {r, scene, nullptr, si, {0, false}};
     dacrt_detail::traceLeaf(layout, part);
 }
 

@@ -2,9 +2,9 @@
 // the primitives at a working position are, how two positions are exchanged,
 // which axis a level cuts, which half it visits first and how a ray meets a
 // primitive; the filtering, the leaf loops and the guard are written once.
-// A layout that works on many rays at a time may bring its own traceLeaf and
-// gatherRays, with the signatures below, in its own namespace: the recursion
-// calls them unqualified, so argument-dependent lookup prefers them.
+// The leaf and the ray filter are named at the call to traverse: traceLeaf
+// and gatherRays below test one ray at a time, and a layout that works on
+// many rays at a time passes its own, with the same signatures.
 // Internal to the traversals.
 #pragma once
 
@@ -63,6 +63,7 @@ namespace dacrt_detail {
 struct GuardChain {
     int length;               // partitions on the current run of identical children
     uint64_t lowerings[3];    // the count when each of the last three was entered
+                              // (enough for a period of at most 3; see recurse)
 };
 
 struct GuardState {
@@ -173,19 +174,28 @@ int gatherSpheres(Layout& L, const DACRTPartition* space, int axis, float cut)
 // nearer than the second half's entry stay out of it.
 // ---------------------------------------------------------------------------
 template <class Layout>
+using LeafStep = void (*)(Layout& L, const DACRTPartition* part);
+template <class Layout>
+using RayFilter = int (*)(Layout& L, const DACRTPartition* space, AABB box);
+
+template <class Layout, LeafStep<Layout> leaf, RayFilter<Layout> filterRays>
 void recurse(Layout& L, const DACRTPartition* space, int depth, GuardChain chain)
 {
     int rays = space->rayEnd - space->rayStart;
     int primitives = (space->triEnd - space->triStart) + (space->sphereEnd - space->sphereStart);
     if (rays < DACRT_RAY_THRESHOLD || primitives < DACRT_PRIMITIVE_THRESHOLD) {
-        traceLeaf(L, space);
+        leaf(L, space);
         return;
     }
+    // The ring keeps the counts of the last three partitions of the chain
+    // only, so it can look back `period` levels only while period <= 3.
     const int period = Layout::period;
+    static_assert(Layout::period >= 1 && Layout::period <= 3,
+                  "the guard's ring holds three levels: a layout's period must be 1, 2 or 3");
     if (chain.length > period &&
         chain.lowerings[(chain.length - 1 - period) % 3] == L.guard.lowered) {
         L.guard.endless = true;
-        traceLeaf(L, space);
+        leaf(L, space);
         return;
     }
     chain.lowerings[(chain.length - 1) % 3] = L.guard.lowered;
@@ -198,7 +208,7 @@ void recurse(Layout& L, const DACRTPartition* space, int depth, GuardChain chain
         int h = n == 0 ? first : 1 - first;
         DACRTPartition child = halves.part[h];
         child.rayStart = space->rayStart;
-        child.rayEnd = gatherRays(L, space, child.bounds);
+        child.rayEnd = filterRays(L, space, child.bounds);
         child.triStart = space->triStart;
         child.triEnd = h == 0 ? gatherTriangles<false>(L, space, axis, cut)
                               : gatherTriangles<true>(L, space, axis, cut);
@@ -207,21 +217,22 @@ void recurse(Layout& L, const DACRTPartition* space, int depth, GuardChain chain
                                  : gatherSpheres<true>(L, space, axis, cut);
         bool sameSets = sameItems(child, *space);
         if (L.guard.endless && sameSets) {
-            traceLeaf(L, &child);
+            leaf(L, &child);
             continue;
         }
         GuardChain next = chain;
         next.length = sameSets && sameBox(child.bounds, space->bounds) ? chain.length + 1 : 1;
-        recurse(L, &child, depth + 1, next);
+        recurse<Layout, leaf, filterRays>(L, &child, depth + 1, next);
     }
 }
 
-// Runs a traversal from `space` at `depth` with a fresh guard.
-template <class Layout>
+// Runs a traversal from `space` at `depth` with a fresh guard, with `leaf`
+// at the leaves and `filterRays` choosing the rays of each half.
+template <class Layout, LeafStep<Layout> leaf, RayFilter<Layout> filterRays>
 void traverse(Layout& L, const DACRTPartition* space, int depth)
 {
     GuardChain chain = {1, {0, 0, 0}};
-    recurse(L, space, depth, chain);
+    recurse<Layout, leaf, filterRays>(L, space, depth, chain);
 }
 
 // ---------------------------------------------------------------------------

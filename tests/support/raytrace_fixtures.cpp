@@ -9,8 +9,8 @@
 
 #include "effects/raytraced.h"
 #include "raytrace/dacrt.h"
-#include "raytrace/dacrt_batch.h"
-#include "raytrace/dacrt_frame.h"
+#include "raytrace/fast/dacrt_batch.h"
+#include "raytrace/fast/dacrt_frame.h"
 #include "raytrace/dacrt_indirect.h"
 #include "raytrace/intersect.h"
 

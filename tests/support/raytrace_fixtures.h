@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "raytrace/dacrt_camera.h"
+#include "raytrace/fast/dacrt_camera.h"
 #include "raytrace/geometry.h"
 #include "raytrace/scene.h"
 

@@ -1,4 +1,7 @@
-#include "raytrace/frame_memory.h"
+// The frame traversals' list stack, block pool and primitive extents. The
+// extents must equal the row traversal's spans bit for bit; the memory must
+// leave the traversals' bits the same on fresh and on reused blocks.
+#include "raytrace/fast/frame_memory.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,15 +1,17 @@
-#include "raytrace/dacrt_camera.h"
+// DACRTCamera. Must equal brute force on the view's primary rays, each
+// pixel's t bit for bit (see dacrt_camera.h for what may differ on a tie).
+#include "raytrace/fast/dacrt_camera.h"
 
 #include <cmath>
 #include <cstring>
 
 #include <omp.h>
 
-#include "raytrace/batch_kernels.h"
-#include "raytrace/camera_kernels.h"
+#include "raytrace/fast/batch_kernels.h"
+#include "raytrace/fast/camera_kernels.h"
 #include "raytrace/dacrt.h"
-#include "raytrace/frame_memory.h"
-#include "raytrace/frame_split.h"
+#include "raytrace/fast/frame_memory.h"
+#include "raytrace/fast/frame_split.h"
 
 namespace {
 

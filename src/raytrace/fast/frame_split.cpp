@@ -1,4 +1,7 @@
-#include "raytrace/frame_split.h"
+// The frame traversals' cut and primitive split. Must equal the row
+// traversal's halves bit for bit and its half rules for primitives
+// (raytrace/subdivision.h, raytrace/dacrt.h); see frame_split.h.
+#include "raytrace/fast/frame_split.h"
 
 #include "raytrace/dacrt.h"
 #include "raytrace/subdivision.h"

@@ -1,4 +1,7 @@
-#include "raytrace/dacrt_frame.h"
+// DACRTFrame. Must equal brute force (raytrace/intersect.h's tests, every
+// ray against every primitive) in each ray's t, bit for bit; see
+// dacrt_frame.h for what may differ on a tie.
+#include "raytrace/fast/dacrt_frame.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -6,10 +9,10 @@
 
 #include <omp.h>
 
-#include "raytrace/batch_kernels.h"
+#include "raytrace/fast/batch_kernels.h"
 #include "raytrace/dacrt.h"
-#include "raytrace/frame_memory.h"
-#include "raytrace/frame_split.h"
+#include "raytrace/fast/frame_memory.h"
+#include "raytrace/fast/frame_split.h"
 
 namespace {
 

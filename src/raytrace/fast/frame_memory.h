@@ -1,3 +1,8 @@
+// Must equal: measureExtents, the corner and sphere spans of the row
+// traversal's filters (raytrace/dacrt_recursion.h) and the box of
+// AABBFromSceneAOS, bit for bit. The rest holds only memory: DACRTFrame and
+// DACRTCamera must give the same bits on fresh and on reused blocks.
+//
 // Memory for the frame traversals' recursions: a stack of lists. A
 // partition takes its children's lists from the top and gives them back
 // when it returns, so the memory in use is that of the current path. Blocks
@@ -11,7 +16,7 @@
 
 #include <cstddef>
 
-#include "raytrace/dacrt_batch.h"
+#include "raytrace/fast/dacrt_batch.h"
 
 struct Block {
     char* base;

@@ -1,3 +1,9 @@
+// Must equal brute force, every ray against every primitive with the tests
+// of raytrace/intersect.h: each ray's t bit for bit, so the same hit or
+// miss, also for rays that start inside the scene's box. Where two
+// primitives are hit at the very same t, the one recorded (with its u, v)
+// may be either.
+//
 // DACRT over a whole frame's rays at once, for scenes that change every
 // frame: no acceleration structure is built or kept, and rays and
 // primitives are split together at box midpoints (the cuts, thresholds,
@@ -24,7 +30,7 @@
 //   each tile's recursion filters the primitives anew).
 #pragma once
 
-#include "raytrace/dacrt_batch.h"
+#include "raytrace/fast/dacrt_batch.h"
 #include "raytrace/geometry.h"
 
 const int FRAME_PACKET = 16;

@@ -1,4 +1,6 @@
-#include "raytrace/simd_path.h"
+// The choice of vector path, once per process. Every path must give the
+// same bits, so the choice changes speed only.
+#include "raytrace/fast/simd_path.h"
 
 #include <cstdlib>
 #include <cstring>

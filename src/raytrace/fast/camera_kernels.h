@@ -1,11 +1,15 @@
+// Must equal, lane for lane and bit for bit on every vector path: `rays`
+// primaryRay's directions; `leaf` the sphere and triangle tests of
+// raytrace/intersect.h in t (and in u, v for the primitive kept).
+//
 // The vector kernels behind DACRTCamera, one table per instruction set
 // (simd_path.h). Internal to the ray tracer.
 #pragma once
 
 #include <cstdint>
 
-#include "raytrace/dacrt_camera.h"
-#include "raytrace/simd_path.h"
+#include "raytrace/fast/dacrt_camera.h"
+#include "raytrace/fast/simd_path.h"
 
 // Pixels x0 .. x1 of rows y0 .. y1, bounds included; empty when x0 > x1 or
 // y0 > y1.

@@ -1,12 +1,17 @@
+// Must equal, lane for lane and bit for bit on every vector path: the leaf
+// kernels NRT's sphere and triangle tests (raytrace/intersect.h) in t, u, v
+// and the primitive kept; `entering` rayEntersHalf (raytrace/dacrt.h); the
+// packet tests the frame traversal's scalar segment test.
+//
 // The vector kernels behind DACRTWorkingNoEarlyTermBatch, one table per
 // instruction set (simd_path.h). Internal to the ray tracer.
 #pragma once
 
 #include <cstdint>
 
-#include "raytrace/dacrt_batch.h"
-#include "raytrace/dacrt_frame.h"
-#include "raytrace/simd_path.h"
+#include "raytrace/fast/dacrt_batch.h"
+#include "raytrace/fast/dacrt_frame.h"
+#include "raytrace/fast/simd_path.h"
 
 // What the lanes of a packet share, so that a box test can be settled for
 // all of them at once: their common origin, the range of each reciprocal

@@ -1,3 +1,9 @@
+// Must equal brute force on the view's primary rays (primaryRay, every ray
+// against every primitive with the tests of raytrace/intersect.h): each
+// pixel's t bit for bit, so the same hit or miss, on every vector path and
+// tile size. Where two primitives are hit at the very same t, the key
+// recorded (with its u, v) may be either.
+//
 // DACRT over the primary rays of a whole image, for scenes that change every
 // frame: no acceleration structure is built or kept, and rays and
 // primitives are split together at box midpoints of the longest axis, the
@@ -39,7 +45,7 @@
 // rays are made when it starts, so they are still in cache when traced.
 #pragma once
 
-#include "raytrace/dacrt_batch.h"
+#include "raytrace/fast/dacrt_batch.h"
 #include "raytrace/geometry.h"
 
 // The primary rays of a width x height image, made as primaryRay makes

@@ -1,15 +1,18 @@
+// Must equal the SSE2 and AVX-512 tables bit for bit, and through them the
+// scalar tests each kernel repeats (see batch_kernels.h).
+//
 // The batch kernels on AVX2; only called when the processor has it.
-#include "raytrace/batch_kernels.h"
-#include "raytrace/camera_kernels.h"
+#include "raytrace/fast/batch_kernels.h"
+#include "raytrace/fast/camera_kernels.h"
 
 #pragma GCC push_options
 #pragma GCC target("avx2")
-#include "raytrace/simd_avx2.h"
+#include "raytrace/fast/simd_avx2.h"
 
 #define SIMD_NS simd_avx2
-#include "raytrace/batch_kernels_impl.h"
-#include "raytrace/primary_rays_impl.h"
-#include "raytrace/camera_kernels_impl.h"
+#include "raytrace/fast/batch_kernels_impl.h"
+#include "raytrace/fast/primary_rays_impl.h"
+#include "raytrace/fast/camera_kernels_impl.h"
 #undef SIMD_NS
 #pragma GCC pop_options
 

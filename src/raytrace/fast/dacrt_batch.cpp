@@ -1,10 +1,14 @@
-#include "raytrace/dacrt_batch.h"
+// DACRTWorkingNoEarlyTermBatch, the packed scene and the choice of kernel
+// tables. Must equal DACRTWorkingNoEarlyTermAOS (raytrace/dacrt.h) bit for
+// bit in every ray's hit and in the final orders; it runs the same
+// recursion (raytrace/dacrt_recursion.h) with vector leaves and filters.
+#include "raytrace/fast/dacrt_batch.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "raytrace/batch_kernels.h"
-#include "raytrace/camera_kernels.h"
+#include "raytrace/fast/batch_kernels.h"
+#include "raytrace/fast/camera_kernels.h"
 #include "raytrace/dacrt_recursion.h"
 #include "raytrace/subdivision.h"
 
@@ -83,7 +87,7 @@ void freePackedScene(PackedScene* p)
     *p = PackedScene{};
 }
 
-namespace batch_detail {
+namespace {
 
 // Rays in the arrays of a batch, primitives as packed records, both
 // exchanged in place; cut along the longest axis, lower half first, as the
@@ -139,9 +143,9 @@ struct BatchLayout {
     bool upperFirst(const DuoPartition&) { return false; }
 };
 
-// The leaf and the ray filter of the shared recursion, taken in place of its
-// one-ray-at-a-time forms (found by argument-dependent lookup).
-void traceLeaf(BatchLayout& L, const DACRTPartition* part)
+// The leaf and the ray filter this traversal passes to the shared recursion
+// in place of its one-ray-at-a-time forms: several rays per instruction.
+void batchLeaf(BatchLayout& L, const DACRTPartition* part)
 {
     L.guard.lowered += L.k->leaf(L.r, part->rayStart, part->rayEnd, L.s, part->triStart,
                                  part->triEnd, part->sphereStart, part->sphereEnd);
@@ -150,7 +154,7 @@ void traceLeaf(BatchLayout& L, const DACRTPartition* part)
 // The lanes of a block are tested before any of its rays moves: an exchange
 // only touches the pivot, which never lies past the ray being looked at, so
 // the rays still to come in the block are the ones that were tested.
-int gatherRays(BatchLayout& L, const DACRTPartition* space, AABB box)
+int gatherBatchRays(BatchLayout& L, const DACRTPartition* space, AABB box)
 {
     int pivot = space->rayStart;
     const int lanes = L.k->lanes;
@@ -168,12 +172,12 @@ int gatherRays(BatchLayout& L, const DACRTPartition* space, AABB box)
     return pivot;
 }
 
-} // namespace batch_detail
+} // namespace
 
 void DACRTWorkingNoEarlyTermBatch(DACRTPartition* space, RayBatch* r, PackedScene* s, int depth)
 {
-    batch_detail::BatchLayout layout = {r, s, batchKernels(simdPath()), {0, false}};
-    dacrt_detail::traverse(layout, space, depth);
+    BatchLayout layout = {r, s, batchKernels(simdPath()), {0, false}};
+    dacrt_detail::traverse<BatchLayout, batchLeaf, gatherBatchRays>(layout, space, depth);
 }
 
 const CameraKernels* cameraKernels(SimdPath p)

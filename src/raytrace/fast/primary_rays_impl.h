@@ -1,3 +1,6 @@
+// Must equal primaryRay (effects/raytraced.h): every pixel's direction bit
+// for bit, at every vector width.
+//
 // The direction of a primary ray, written once over the vector names of
 // raytrace/simd_*.h for every kernel that makes primary rays (the effects'
 // rows and the camera frame traversal's packets), so that all of them give

@@ -1,3 +1,6 @@
+// Must equal primaryRay's directions and the tests of raytrace/intersect.h,
+// lane for lane, bit for bit, at every vector width.
+//
 // The camera frame traversal's kernels, written once over the vector names
 // of simd_*.h like batch_kernels_impl.h and included after it (they use its
 // register record and dot product). Their sphere and triangle tests are

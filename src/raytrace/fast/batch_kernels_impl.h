@@ -1,3 +1,7 @@
+// Must equal intersectSphereAOS and intersectTriangleAOS
+// (raytrace/intersect.h) and the slab test of AABBintersection, lane for
+// lane, bit for bit, at every vector width.
+//
 // The batch kernels written once over the vector names of simd_*.h. Each
 // instruction-set file includes its vector header, defines SIMD_NS as that
 // header's namespace and includes this file after its target pragma; nothing
@@ -330,44 +334,23 @@ KERNEL unsigned lanesMeetingFinite(const RayPacket* p, const AABB* box)
 // one. Per axis a lane's slab distances are (box - origin) * inv; rounding
 // keeps the product monotonic in inv, so the distances of every lane lie
 // between those of the range's ends, and so do the entry and exit distances
-// derived from them. The axes go side by side in four lanes, the fourth
-// kept neutral.
+// derived from them. The axes go side by side in the three-axis vectors of
+// simd_*.h, whose reductions leave the filler lane out.
 enum { SETTLED_NONE, SETTLED_ALL, UNSETTLED };
 
-KERNEL __m128 hmax3(__m128 v, __m128 neutral)
-{
-    v = _mm_or_ps(_mm_and_ps(v, _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0))),
-                  _mm_andnot_ps(_mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)), neutral));
-    __m128 m = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
-}
-
-KERNEL __m128 hmin3(__m128 v, __m128 neutral)
-{
-    v = _mm_or_ps(_mm_and_ps(v, _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0))),
-                  _mm_andnot_ps(_mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)), neutral));
-    __m128 m = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
-}
-
-KERNEL int settle(const PacketBound& b, __m128 lows, __m128 highs)
+KERNEL int settle(const PacketBound& b, A3 lows, A3 highs)
 {
     if (!b.usable)
         return UNSETTLED;
-    __m128 o = _mm_load_ps(b.o), lo = _mm_load_ps(b.ilo), hi = _mm_load_ps(b.ihi);
-    __m128 a1 = _mm_sub_ps(lows, o), a2 = _mm_sub_ps(highs, o);
-    __m128 p = _mm_mul_ps(a1, lo), q = _mm_mul_ps(a1, hi), r = _mm_mul_ps(a2, lo), s = _mm_mul_ps(a2, hi);
-    __m128 t1lo = _mm_min_ps(p, q), t1hi = _mm_max_ps(p, q), t2lo = _mm_min_ps(r, s), t2hi = _mm_max_ps(r, s);
-    __m128 forward = _mm_cmpgt_ps(lo, _mm_setzero_ps());
-    __m128 nearLo = _mm_or_ps(_mm_and_ps(forward, t1lo), _mm_andnot_ps(forward, t2lo));
-    __m128 nearHi = _mm_or_ps(_mm_and_ps(forward, t1hi), _mm_andnot_ps(forward, t2hi));
-    __m128 farLo = _mm_or_ps(_mm_and_ps(forward, t2lo), _mm_andnot_ps(forward, t1lo));
-    __m128 farHi = _mm_or_ps(_mm_and_ps(forward, t2hi), _mm_andnot_ps(forward, t1hi));
-    const __m128 inf = _mm_set1_ps(__builtin_inff()), minusInf = _mm_set1_ps(-__builtin_inff());
-    float tminLo = _mm_cvtss_f32(hmax3(nearLo, minusInf));
-    float tminHi = _mm_cvtss_f32(hmax3(nearHi, minusInf));
-    float tmaxLo = _mm_cvtss_f32(hmin3(farLo, inf));
-    float tmaxHi = _mm_cvtss_f32(hmin3(farHi, inf));
+    A3 o = ld3(b.o), lo = ld3(b.ilo), hi = ld3(b.ihi);
+    A3 a1 = sub3(lows, o), a2 = sub3(highs, o);
+    A3 p = mul3(a1, lo), q = mul3(a1, hi), r = mul3(a2, lo), s = mul3(a2, hi);
+    A3 t1lo = min3(p, q), t1hi = max3(p, q), t2lo = min3(r, s), t2hi = max3(r, s);
+    A3 forward = gt3(lo, zero3());
+    float tminLo = hmax3(sel3(forward, t1lo, t2lo));
+    float tminHi = hmax3(sel3(forward, t1hi, t2hi));
+    float tmaxLo = hmin3(sel3(forward, t2lo, t1lo));
+    float tmaxHi = hmin3(sel3(forward, t2hi, t1hi));
     if (tmaxHi < tminLo || tmaxHi < 0 || tminLo > b.thi)
         return SETTLED_NONE;
     if (tmaxLo >= tminHi && tmaxLo >= 0 && tminHi <= b.tlo)
@@ -379,8 +362,8 @@ int packetsMeeting(const RayPacket* packets, const PacketBound* b, const int* in
                    const uint16_t* masks, int n, const AABB* box, int* out, uint16_t* outMasks,
                    int* lanes)
 {
-    const __m128 lows = _mm_setr_ps(box->min.x, box->min.y, box->min.z, 0);
-    const __m128 highs = _mm_setr_ps(box->max.x, box->max.y, box->max.z, 0);
+    const A3 lows = set3(box->min.x, box->min.y, box->min.z);
+    const A3 highs = set3(box->max.x, box->max.y, box->max.z);
     int kept = 0, count = 0;
     for (int k = 0; k < n; k++) {
         int i = in[k];

@@ -1,3 +1,7 @@
+// Must equal DACRTWorkingNoEarlyTermAOS (raytrace/dacrt.h) on the same rays
+// and scene: every ray's t, u, v and nearest primitive bit for bit, and the
+// rays, triangles and spheres back in the same order.
+//
 // DACRT over a batch of rays held as a structure of arrays, against a scene
 // packed into small records: the same recursion, cuts, thresholds, filters,
 // leaf order and guard as DACRTWorkingNoEarlyTermAOS, so every ray ends with

@@ -1,3 +1,6 @@
+// Must equal: whichever path is chosen, every kernel gives the same bits,
+// which are those of the plain scalar code.
+//
 // Which vector instruction set the ray tracer's batch kernels run on. The
 // build targets plain x86-64 (SSE2); wider paths are compiled alongside and
 // chosen at run time from what the processor reports, so one binary runs

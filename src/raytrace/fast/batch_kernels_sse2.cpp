@@ -1,13 +1,16 @@
+// Must equal the AVX2 and AVX-512 tables bit for bit, and through them the
+// scalar tests each kernel repeats (see batch_kernels.h).
+//
 // The batch kernels on SSE2, which every x86-64 has.
-#include "raytrace/batch_kernels.h"
-#include "raytrace/camera_kernels.h"
+#include "raytrace/fast/batch_kernels.h"
+#include "raytrace/fast/camera_kernels.h"
 
-#include "raytrace/simd_sse2.h"
+#include "raytrace/fast/simd_sse2.h"
 
 #define SIMD_NS simd_sse2
-#include "raytrace/batch_kernels_impl.h"
-#include "raytrace/primary_rays_impl.h"
-#include "raytrace/camera_kernels_impl.h"
+#include "raytrace/fast/batch_kernels_impl.h"
+#include "raytrace/fast/primary_rays_impl.h"
+#include "raytrace/fast/camera_kernels_impl.h"
 #undef SIMD_NS
 
 const BatchKernels* batchKernelsSse2(void)

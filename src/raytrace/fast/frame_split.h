@@ -1,11 +1,16 @@
+// Must equal the row traversal's partition step: the halves of
+// averageSpaceCut (raytrace/subdivision.h) at the longest axis, bit for
+// bit; and given measureExtents' extents and DACRT_TRIANGLE_TOLERANCE, each
+// primitive goes to the halves the filters of raytrace/dacrt.h send it to.
+//
 // The partition step the frame traversals share: where a box is cut, which
 // primitives go to each half, and the guard that ends a recursion whose
 // cuts stop separating anything. Internal to the ray tracer.
 #pragma once
 
-#include "raytrace/batch_kernels.h"
+#include "raytrace/fast/batch_kernels.h"
 #include "raytrace/dacrt.h"
-#include "raytrace/frame_memory.h"
+#include "raytrace/fast/frame_memory.h"
 #include "raytrace/geometry.h"
 
 // Positions of primitives in the arrays a traversal reads.
