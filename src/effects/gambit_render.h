@@ -11,8 +11,11 @@
 #include "effects/pixel_kernels.h"
 #include "raytrace/fast/dacrt_camera.h"
 
-// Image tiles of the camera traversal, in pixels.
-constexpr int GAMBIT_TILE = 16;
+// Image tiles of the camera traversal, in pixels. Against 16, tiles of 64
+// trace and shade the set's 116 k triangles in about three quarters of the
+// time on two threads (fewer triangles cut by tile edges and gathered
+// twice); 48 and 128 do no better.
+constexpr int GAMBIT_TILE = 64;
 
 // The view of an eye at `eye` looking along the unit vector `forward`, the
 // image's up as near the scene's +y as the direction allows.
