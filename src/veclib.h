@@ -95,4 +95,12 @@ inline char* vec_sprint(vec3 a)
     return text;
 }
 
-vec3 vec_make(float x, float y, float z);
+inline vec3 vec_make(float x, float y, float z)
+{
+    vec3 r;
+    r.x = x;
+    r.y = y;
+    r.z = z;
+    r.w = 0;
+    return r;
+}

@@ -288,7 +288,7 @@ TEST(CaptureTool, SameCommandSameBytes)
 }
 
 // The gambit frames show both sides' pieces on the board under the two
-// overlay lines (white 9 x 15 glyphs from column 8, "triangles: 205072"
+// overlay lines (white 9 x 15 glyphs from column 8, "triangles: 116240"
 // above the frame rate), and the eye moves between them.
 TEST(CaptureTool, GambitFramesShowTheMovingSetUnderItsFigures)
 {

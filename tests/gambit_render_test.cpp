@@ -103,4 +103,43 @@ TEST(GambitRender, EveryPixelOfSampledRowsIsBruteForcesHitAndTheRowTracingsBytes
     freeGambitScene(&g);
 }
 
+// The effect's one pass (each tile shaded as soon as it is traced) gives
+// the two steps' image byte for byte, whole, at the effect's own detail,
+// on every path.
+TEST(GambitRender, TracingAndShadingInOnePassGivesTheTwoStepsImage)
+{
+    GambitScene g = makeGambitScene(GAMBIT_SEGMENTS);
+    GambitFrame f = makeGambitFrame(WIDTH, HEIGHT);
+    std::vector<uint8_t> twoSteps((size_t)WIDTH * HEIGHT * 3), onePass(twoSteps.size());
+    const SimdPath before = simdPath();
+    for (const Moment& m : MOMENTS) {
+        SCOPED_TRACE(m.what);
+        placeGambit(&g, m.time);
+        vec3 eye, forward;
+        gambitFlight(m.time, &eye, &forward);
+        CameraView view = gambitView(eye, forward, WIDTH, HEIGHT);
+        for (SimdPath p : {SIMD_SSE2, SIMD_AVX2, SIMD_AVX512}) {
+            if (!simdPathSupported(p))
+                continue;
+            SCOPED_TRACE(simdPathName(p));
+            ASSERT_TRUE(setSimdPath(p));
+            memset(twoSteps.data(), 0x55, twoSteps.size());
+            memset(onePass.data(), 0xaa, onePass.size());
+            traceGambit(&g, &view, &f);
+            shadeGambit(&g, &view, &f, pixelKernels(p), twoSteps.data());
+            renderGambit(&g, &view, pixelKernels(p), onePass.data());
+            size_t differing = 0, lit = 0;
+            for (size_t i = 0; i < twoSteps.size(); i++) {
+                differing += twoSteps[i] != onePass[i];
+                lit += onePass[i] != 0;
+            }
+            EXPECT_EQ(differing, 0u);
+            EXPECT_GT(lit, twoSteps.size() / 10) << "the set and the board are in the picture";
+        }
+    }
+    setSimdPath(before);
+    freeGambitFrame(&f);
+    freeGambitScene(&g);
+}
+
 } // namespace

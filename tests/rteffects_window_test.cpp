@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "effects/chess.h"
+#include "effects/rtdisplay.h"
 #include "effects/spotlight.h"
 #include "globals.h"
+#include "libfont.h"
 #include "random.h"
 #include "support/gl_window.h"
 #include "support/spotlight_scene.h"
@@ -282,3 +284,64 @@ TEST_F(RayTracedWindow, ChessPitchStopsAtTheLimit)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The image on the window
+// ---------------------------------------------------------------------------
+struct DisplaySize {
+    size_t width, height;
+};
+
+// The textured quad shows the image pixel for pixel at 1:1, and zoomed into
+// a smaller window each window pixel shows an image pixel under it, whatever
+// projection and blending the effect left; it puts back the matrices and the
+// state it changed.
+TEST_F(RayTracedWindow, TexturedImageFillsTheWindowWithTheImage)
+{
+    const size_t fullx = xscr, fully = yscr;
+    std::vector<uint8_t> image(xres * yres * 3);
+    uint32_t seed = 12345;
+    for (uint8_t& b : image) {
+        seed = seed * 1664525u + 1013904223u;
+        b = (uint8_t)(seed >> 24);
+    }
+    for (DisplaySize size : {DisplaySize{1920, 1080}, DisplaySize{960, 540}, DisplaySize{640, 360}}) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        xscr = size.width;
+        yscr = size.height;
+        startFrame();
+        overlayProjection();
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA);
+        GLfloat before[16], after[16];
+        GLint boundBefore = -1, bound = -1, matrixMode = 0;
+        glGetFloatv(GL_PROJECTION_MATRIX, before);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundBefore);
+        displayImageTextured(image.data());
+        glGetFloatv(GL_PROJECTION_MATRIX, after);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+        EXPECT_EQ(0, memcmp(before, after, sizeof before)) << "projection changed";
+        EXPECT_TRUE(glIsEnabled(GL_BLEND));
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+        EXPECT_EQ(GL_MODELVIEW, matrixMode);
+        EXPECT_EQ(boundBefore, bound);
+        glDisable(GL_BLEND);
+        Picture shown = readBackBuffer();
+
+        const double sx = (double)xres / size.width, sy = (double)yres / size.height;
+        size_t wrong = 0;
+        for (int y = 0; y < (int)size.height; y++)
+            for (int x = 0; x < (int)size.width; x++) {
+                bool found = false;
+                for (int j = (int)(y * sy); j < (int)std::ceil((y + 1) * sy) && !found; j++)
+                    for (int i = (int)(x * sx); i < (int)std::ceil((x + 1) * sx) && !found; i++)
+                        found = memcmp(shown.at(x, y), image.data() + ((size_t)j * xres + i) * 3, 3) == 0;
+                wrong += !found;
+            }
+        EXPECT_EQ(0u, wrong);
+    }
+    xscr = fullx;
+    yscr = fully;
+    startFrame();
+}

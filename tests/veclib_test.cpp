@@ -83,7 +83,10 @@ TEST(Veclib, SprintFormatsAndCutsAt79Characters)
     EXPECT_STREQ(text, "Values of vec3 \"a\": (1.000000, 2.000000, 3.000000)\n");
     free(text);
 
-    text = vec_sprint(vec_make(-1e30f, -1e30f, -1e30f));
+    // Through a volatile, so the compiler does not see the cut coming and
+    // warn about the truncation this checks.
+    volatile float huge = -1e30f;
+    text = vec_sprint(vec_make(huge, huge, huge));
     std::string full = "Values of vec3 \"a\": (";
     char number[64];
     snprintf(number, sizeof number, "%f", -1e30f);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "effects/chess.h"
@@ -116,13 +117,24 @@ Figures chessFigures(uint8_t* fb)
     return f;
 }
 
-// The gambit effect with its set at `segments`, its time running on at 30
-// frames a second from 2 s, so the pieces move between calls as they do
-// live: each step of a call alone, then whole calls.
+// The gambit effect with its set at `segments` as it runs live: frame after
+// frame, its time going on at 30 frames a second from 2 s, so the pieces
+// move and every step works on a new picture. Each step is timed within
+// those frames, the pixel transfer included (a fresh image each time, as the
+// driver may keep the last one it was given), then whole calls. The buffer
+// swap belongs to the frame loop, not the effect, and is given apart.
+// The effect traces and shades in one pass (renderGambit); the two steps
+// are also timed apart (traceGambit, then shadeGambit) for their shares.
 struct GambitFigures {
     size_t triangles;
-    double place, trace, shade, display, call;
+    double place, trace, shade, render, display, call, swap;
 };
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return (v[(v.size() - 1) / 2] + v[v.size() / 2]) / 2;
+}
 
 GambitFigures gambitFigures(int segments, uint8_t* fb)
 {
@@ -130,20 +142,37 @@ GambitFigures gambitFigures(int segments, uint8_t* fb)
     GambitScene g = makeGambitScene(segments);
     GambitFrame frame = makeGambitFrame((int)xres, (int)yres);
     f.triangles = g.capacity;
+    std::vector<double> place, trace, shade, render, display;
     float time = 2;
-    auto next = [&] { return time += 1.0f / 30; };
-    f.place = medianMs([&] { placeGambit(&g, next()); });
-    // Tracing and shading depend on nothing but the placed set and the
-    // view, so they are timed on one moment of the game.
-    vec3 eye, forward;
-    gambitFlight(time, &eye, &forward);
-    CameraView view = gambitView(eye, forward, (int)xres, (int)yres);
-    f.trace = medianMs([&] { traceGambit(&g, &view, &frame); });
-    f.shade = medianMs([&] { shadeGambit(&g, &view, &frame, pixelKernels(simdPath()), fb); });
-    f.display = medianMs([&] {
-        displayImage(fb);
+    for (int i = 0; i < warmup + frames; i++, time += 1.0f / 30) {
+        vec3 eye, forward;
+        gambitFlight(time, &eye, &forward);
+        CameraView view = gambitView(eye, forward, (int)xres, (int)yres);
+        double t0 = omp_get_wtime();
+        placeGambit(&g, time);
+        double t1 = omp_get_wtime();
+        traceGambit(&g, &view, &frame);
+        double t2 = omp_get_wtime();
+        shadeGambit(&g, &view, &frame, pixelKernels(simdPath()), fb);
+        double t3 = omp_get_wtime();
+        renderGambit(&g, &view, pixelKernels(simdPath()), fb);
+        double t4 = omp_get_wtime();
+        displayImageTextured(fb);
         glFinish();
-    });
+        double t5 = omp_get_wtime();
+        if (i < warmup)
+            continue;
+        place.push_back((t1 - t0) * 1000);
+        trace.push_back((t2 - t1) * 1000);
+        shade.push_back((t3 - t2) * 1000);
+        render.push_back((t4 - t3) * 1000);
+        display.push_back((t5 - t4) * 1000);
+    }
+    f.place = median(place);
+    f.trace = median(trace);
+    f.shade = median(shade);
+    f.render = median(render);
+    f.display = median(display);
     freeGambitFrame(&frame);
     freeGambitScene(&g);
 
@@ -151,7 +180,11 @@ GambitFigures gambitFigures(int segments, uint8_t* fb)
     time = 2;
     gambitf(time, fb); // makes the set
     f.call = medianMs([&] {
-        gambitf(next(), fb);
+        gambitf(time += 1.0f / 30, fb);
+        glFinish();
+    });
+    f.swap = medianMs([&] {
+        glfwSwapBuffers(win);
         glFinish();
     });
     return f;
@@ -161,6 +194,10 @@ GambitFigures gambitFigures(int segments, uint8_t* fb)
 
 int main(int argc, char** argv)
 {
+    // --gambit: the gambit table alone.
+    const bool gambitOnly = argc > 1 && strcmp(argv[1], "--gambit") == 0;
+    if (argc > 2 || (argc == 2 && !gambitOnly))
+        return fprintf(stderr, "usage: bench_effects [--gambit]\n"), 2;
     if (!glfwInit())
         return fprintf(stderr, "bench_effects: no display\n"), 1;
     win = glfwCreateWindow((int)xscr, (int)yscr, "hi", nullptr, nullptr);
@@ -184,10 +221,14 @@ int main(int argc, char** argv)
            "text", "display", "effect call", "fps");
     int threads = omp_get_max_threads();
     for (int n : {1, 2}) {
+        if (gambitOnly)
+            break;
         omp_set_num_threads(n);
         print("spotlight", n, spotlightFigures(spotlightTime, fb.data()));
     }
     for (int n : {1, 2}) {
+        if (gambitOnly)
+            break;
         omp_set_num_threads(n);
         print("chess", n, chessFigures(fb.data()));
     }
@@ -195,19 +236,21 @@ int main(int argc, char** argv)
     // The gambit effect by triangle count, and the share of each step in a
     // call (what the steps leave is the overlay's text).
     printf("\ngambit, ms per frame (%% of the effect call)\n");
-    printf("%-9s %7s %14s %14s %14s %14s %11s %6s\n", "triangles", "threads", "place", "trace", "shade",
-           "display", "effect call", "fps");
-    for (int segments : {32, 48, GAMBIT_SEGMENTS, 80}) {
+    printf("%-9s %7s %14s %8s %8s %14s %14s %11s %6s %6s\n", "triangles", "threads", "place", "trace", "shade",
+           "trace+shade", "display", "effect call", "fps", "swap");
+    for (int segments : {32, GAMBIT_SEGMENTS, 64, 80}) {
         for (int n : {1, 2}) {
             omp_set_num_threads(n);
             GambitFigures g = gambitFigures(segments, fb.data());
             auto share = [&](double ms) { return 100 * ms / g.call; };
-            printf("%-9zu %7d %7.2f (%3.0f%%) %7.2f (%3.0f%%) %7.2f (%3.0f%%) %7.2f (%3.0f%%) %11.2f %6.1f\n",
-                   g.triangles, n, g.place, share(g.place), g.trace, share(g.trace), g.shade, share(g.shade),
-                   g.display, share(g.display), g.call, 1000 / g.call);
+            printf("%-9zu %7d %7.2f (%3.0f%%) %8.2f %8.2f %7.2f (%3.0f%%) %7.2f (%3.0f%%) %11.2f %6.1f %6.2f\n",
+                   g.triangles, n, g.place, share(g.place), g.trace, g.shade, g.render, share(g.render), g.display,
+                   share(g.display), g.call, 1000 / g.call, g.swap);
         }
     }
     setGambitDetail(GAMBIT_SEGMENTS);
+    if (gambitOnly)
+        return 0;
 
     // The spotlight image alone, by instruction set.
     printf("\nspotlight image at 16 s (rays, traversal, shading, gamma), ms per frame\n");

@@ -24,12 +24,11 @@ struct GambitState {
     bool made;
     int segments;
     GambitScene scene;
-    GambitFrame frame;
     GambitSteering steering;
     int frames, fps;
     float since;
 };
-GambitState state = {false, GAMBIT_SEGMENTS, {}, {}, {}, 0, 0, -1};
+GambitState state = {false, GAMBIT_SEGMENTS, {}, {}, 0, 0, -1};
 
 void drawLine(uint8_t* fb, const char* text, int y)
 {
@@ -91,7 +90,6 @@ void setGambitDetail(int segments)
 {
     if (state.made) {
         freeGambitScene(&state.scene);
-        freeGambitFrame(&state.frame);
         state.made = false;
     }
     state.segments = segments;
@@ -112,7 +110,6 @@ void gambitf(float time, uint8_t* fb)
 {
     if (!state.made) {
         state.scene = makeGambitScene(state.segments);
-        state.frame = makeGambitFrame((int)xres, (int)yres);
         state.steering = gambitSteering();
         state.made = true;
     }
@@ -125,15 +122,14 @@ void gambitf(float time, uint8_t* fb)
     CameraView view = steerGambit(&state.steering, time, move, keys, (int)xres, (int)yres);
 
     placeGambit(&state.scene, time);
-    traceGambit(&state.scene, &view, &state.frame);
-    shadeGambit(&state.scene, &view, &state.frame, pixelKernels(simdPath()), fb);
+    renderGambit(&state.scene, &view, pixelKernels(simdPath()), fb);
 
     countFrame((float)chessclock(), &state.frames, &state.fps, &state.since);
     char first[64], second[64];
     gambitOverlayLines((size_t)state.scene.packed.numtris, state.fps, first, second, sizeof first);
     drawLine(fb, first, 28);
     drawLine(fb, second, 8);
-    displayImage(fb);
+    displayImageTextured(fb);
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

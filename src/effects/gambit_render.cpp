@@ -80,3 +80,62 @@ void shadeGambit(const GambitScene* g, const CameraView* view, const GambitFrame
         freeRayBatch(&rays);
     }
 }
+
+namespace {
+
+struct TileShading {
+    const ShadeEntry* shades;
+    const PixelKernels* kernels;
+    uint8_t* fb;
+    int width; // of the image, in pixels
+};
+
+// The longest row of a tile, in pixels.
+constexpr int TILE_ROW = 64;
+static_assert(GAMBIT_TILE <= TILE_ROW, "a tile's rows fit the shading's arrays");
+
+// A tile's pixel rows one at a time, their lanes taken out of the packets
+// into a row of rays the shading kernel reads.
+void shadeTile(const CameraTile* tile, void* context)
+{
+    const TileShading* job = (const TileShading*)context;
+    alignas(64) float t[TILE_ROW], u[TILE_ROW], v[TILE_ROW], dx[TILE_ROW], dy[TILE_ROW], dz[TILE_ROW];
+    alignas(64) int hit[TILE_ROW], id[TILE_ROW];
+    // The set holds triangles only, so the shading never reads an origin
+    // (a sphere's normal is the only use of one).
+    RayBatch rays = {nullptr, nullptr, nullptr, dx, dy, dz, nullptr, nullptr, nullptr, t, u, v, hit, id};
+    const int n = 4 * tile->across;
+    for (int k = 0; k < TILE_ROW; k++) {
+        id[k] = k;
+        // Missed rays are never read beyond t.
+        t[k] = INFINITY;
+        u[k] = v[k] = dx[k] = dy[k] = dz[k] = 0;
+        hit[k] = -1;
+    }
+    for (int y = 0; y < 4 * tile->down; y++) {
+        if (tile->packets != nullptr) {
+            const TileRays* row = tile->packets + (size_t)(y / 4) * tile->across;
+            const int lane0 = (y % 4) * 4;
+            for (int c = 0; c < tile->across; c++) {
+                const TileRays& p = row[c];
+                memcpy(t + 4 * c, p.t + lane0, 4 * sizeof(float));
+                memcpy(u + 4 * c, p.u + lane0, 4 * sizeof(float));
+                memcpy(v + 4 * c, p.v + lane0, 4 * sizeof(float));
+                memcpy(dx + 4 * c, p.dx + lane0, 4 * sizeof(float));
+                memcpy(dy + 4 * c, p.dy + lane0, 4 * sizeof(float));
+                memcpy(dz + 4 * c, p.dz + lane0, 4 * sizeof(float));
+                memcpy(hit + 4 * c, p.hit + lane0, 4 * sizeof(int));
+            }
+        }
+        const size_t line = (size_t)(4 * tile->row + y) * job->width + 4 * tile->column;
+        job->kernels->shade(&rays, n, job->shades, 1, job->fb + line * 3);
+    }
+}
+
+} // namespace
+
+void renderGambit(const GambitScene* g, const CameraView* view, const PixelKernels* kernels, uint8_t* fb)
+{
+    TileShading job = {g->shades, kernels, fb, view->width};
+    DACRTCameraTiles(view, &g->packed, GAMBIT_TILE, shadeTile, &job);
+}

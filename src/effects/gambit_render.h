@@ -11,8 +11,11 @@
 #include "effects/pixel_kernels.h"
 #include "raytrace/fast/dacrt_camera.h"
 
-// Image tiles of the camera traversal, in pixels.
-constexpr int GAMBIT_TILE = 16;
+// Image tiles of the camera traversal, in pixels. Against 16, tiles of 64
+// trace and shade the set's 116 k triangles in about three quarters of the
+// time on two threads (fewer triangles cut by tile edges and gathered
+// twice); 48 and 128 do no better.
+constexpr int GAMBIT_TILE = 64;
 
 // The view of an eye at `eye` looking along the unit vector `forward`, the
 // image's up as near the scene's +y as the direction allows.
@@ -37,3 +40,9 @@ void traceGambit(const GambitScene* g, const CameraView* view, GambitFrame* f);
 // vector kernels.
 void shadeGambit(const GambitScene* g, const CameraView* view, const GambitFrame* f,
                  const PixelKernels* kernels, uint8_t* fb);
+
+// traceGambit and shadeGambit at once, as the effect runs them: each tile of
+// the image is shaded as soon as it is traced, from the traversal's own
+// rays while they are in cache, so the frame's hits never go to memory.
+// The same bytes as the two steps.
+void renderGambit(const GambitScene* g, const CameraView* view, const PixelKernels* kernels, uint8_t* fb);

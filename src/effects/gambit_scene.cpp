@@ -1,5 +1,6 @@
 #include "effects/gambit_scene.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "effects/gambit_game.h"
@@ -7,27 +8,33 @@
 
 namespace {
 
-vec3 transformed(const PiecePose& pose, vec3 q)
+// A corner moved by the pose: the rotation, then the offset. The sums run
+// in the order vec_add and the rows' dot products would give them.
+inline void transformed(const PiecePose& pose, const vec3& q, float out[3])
 {
-    return vec_add(vec_make(pose.rot[0][0] * q.x + pose.rot[0][1] * q.y + pose.rot[0][2] * q.z,
-                            pose.rot[1][0] * q.x + pose.rot[1][1] * q.y + pose.rot[1][2] * q.z,
-                            pose.rot[2][0] * q.x + pose.rot[2][1] * q.y + pose.rot[2][2] * q.z),
-                   pose.offset);
+    for (int r = 0; r < 3; r++)
+        out[r] = pose.rot[r][0] * q.x + pose.rot[r][1] * q.y + pose.rot[r][2] * q.z + pose.offset.xyz[r];
 }
 
-// Edges and normal as the scene builder derives them from three corners.
-void place(const MeshTriangle& m, const PiecePose& pose, Shader eval, ShaderKind kind, int key,
-           PackedTriangle* packed, ShadeEntry* shade)
+// Edges and normal as the scene builder derives them from three corners
+// (vec_sub, vec_cross and vec_norm, written out so the loop over every
+// triangle of the set calls nothing).
+inline void place(const MeshTriangle& m, const PiecePose& pose, Shader eval, ShaderKind kind, int key,
+                  PackedTriangle* packed, ShadeEntry* shade)
 {
-    vec3 p0 = transformed(pose, m.pts[0]);
-    vec3 u = vec_sub(transformed(pose, m.pts[1]), p0);
-    vec3 v = vec_sub(transformed(pose, m.pts[2]), p0);
-    vec3 n = vec_norm(vec_cross(u, v));
+    float p0[3], p1[3], p2[3];
+    transformed(pose, m.pts[0], p0);
+    transformed(pose, m.pts[1], p1);
+    transformed(pose, m.pts[2], p2);
+    const float u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+    const float v[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+    const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const float length = sqrtf(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     for (int k = 0; k < 3; k++) {
-        packed->pt0[k] = p0.xyz[k];
-        packed->u[k] = u.xyz[k];
-        packed->v[k] = v.xyz[k];
-        shade->p[k] = n.xyz[k];
+        packed->pt0[k] = p0[k];
+        packed->u[k] = u[k];
+        packed->v[k] = v[k];
+        shade->p[k] = n[k] / length;
     }
     packed->key = key;
     shade->sphere = 0;

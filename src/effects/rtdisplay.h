@@ -10,6 +10,16 @@
 // that pixel zoom.
 void displayImage(const uint8_t* fb);
 
+// The same picture as displayImage, drawn as a texture on a quad instead:
+// under a software renderer glDrawPixels converts RGB bytes pixel by pixel,
+// and a 1920 x 1080 image traced afresh every frame takes it several times
+// as long as a texture upload and a textured quad (about 30 against 6 to 9
+// ms on two cores). Nearest texels, so at 1:1 every pixel is its own byte
+// for byte.
+// Sets its own projection and restores the matrices, the enables and the
+// texture state it changes; the window's context must be current.
+void displayImageTextured(const uint8_t* fb);
+
 // 5 * clip(time - 19.8, 0, 0.2): nonzero and below 1 only for 19.8 < time < 20.
 float blackoutLevel(float time);
 

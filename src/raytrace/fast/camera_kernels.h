@@ -51,13 +51,6 @@ struct CameraLeaf {
     int numspheres;
 };
 
-// A packet's rays while a tile is traced: directions and hit fields.
-struct alignas(64) TileRays {
-    float dx[16], dy[16], dz[16];
-    float t[16], u[16], v[16];
-    int hit[16];
-};
-
 // In the kernels below a tile's packet (column, row) is
 // packets[row * stride + column], and farthest[row * stride + column] the
 // largest t of its lanes.

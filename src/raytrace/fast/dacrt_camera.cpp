@@ -768,7 +768,7 @@ CameraLeaf gatherWild(const PackedScene* s, const bool* wild, int n, PixelRect* 
 
 } // namespace
 
-void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* packets, int tile)
+void DACRTCameraTiles(const CameraView* view, const PackedScene* s, int tile, CameraTileSink sink, void* context)
 {
     const CameraKernels* kernels = cameraKernels(simdPath());
     const int across = view->width / 4, down = view->height / 4;
@@ -842,12 +842,6 @@ void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* pac
     TileLists wildTiles = binByTile(wildTris.triRects, numWild, side, tilesAcross, tiles, &shared);
 
     const BoxView boundsView = viewBox(projection, bounds.min.xyz, bounds.max.xyz);
-    CameraPacket miss;
-    for (int l = 0; l < 16; l++) {
-        miss.t[l] = INFINITY;
-        miss.u[l] = miss.v[l] = 0;
-        miss.hit[l] = -1;
-    }
 #pragma omp parallel
     {
         // One arena per thread, emptied after each tile.
@@ -864,9 +858,8 @@ void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* pac
             const int* wildOnes = wildTiles.items + wildTiles.start[t];
             const int numwild = wildTiles.start[t + 1] - wildTiles.start[t];
             if (numtris + numspheres + numwild == 0) {
-                for (int row = 0; row < th; row++)
-                    for (int c = 0; c < tw; c++)
-                        packets[(size_t)(r0 + row) * across + c0 + c] = miss;
+                const CameraTile empty = {nullptr, tw, th, c0, r0};
+                sink(&empty, context);
                 continue;
             }
             Mark start = mark(&arena);
@@ -907,18 +900,50 @@ void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* pac
             }
             RayList inside = raysMeeting(T, rays, bounds, boundsView);
             recurse(T, bounds, boundsView, inside, all, 0, 0);
-            for (int row = 0, k = 0; row < th; row++)
-                for (int c = 0; c < tw; c++, k++) {
-                    const TileRays& p = T.packets[k];
-                    CameraPacket& o = packets[(size_t)(r0 + row) * across + c0 + c];
-                    memcpy(o.t, p.t, sizeof o.t);
-                    memcpy(o.u, p.u, sizeof o.u);
-                    memcpy(o.v, p.v, sizeof o.v);
-                    memcpy(o.hit, p.hit, sizeof o.hit);
-                }
+            const CameraTile traced = {T.packets, tw, th, c0, r0};
+            sink(&traced, context);
             release(T.arena, start);
         }
         freeArena(&arena);
     }
     freeArena(&shared);
+}
+
+namespace {
+
+struct FramePackets {
+    CameraPacket* packets;
+    int across; // packets in a row of the image
+};
+
+void copyTile(const CameraTile* tile, void* context)
+{
+    const FramePackets* frame = (const FramePackets*)context;
+    CameraPacket miss;
+    for (int l = 0; l < 16; l++) {
+        miss.t[l] = INFINITY;
+        miss.u[l] = miss.v[l] = 0;
+        miss.hit[l] = -1;
+    }
+    for (int row = 0, k = 0; row < tile->down; row++)
+        for (int c = 0; c < tile->across; c++, k++) {
+            CameraPacket& o = frame->packets[(size_t)(tile->row + row) * frame->across + tile->column + c];
+            if (tile->packets == nullptr) {
+                o = miss;
+                continue;
+            }
+            const TileRays& p = tile->packets[k];
+            memcpy(o.t, p.t, sizeof o.t);
+            memcpy(o.u, p.u, sizeof o.u);
+            memcpy(o.v, p.v, sizeof o.v);
+            memcpy(o.hit, p.hit, sizeof o.hit);
+        }
+}
+
+} // namespace
+
+void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* packets, int tile)
+{
+    FramePackets frame = {packets, view->width / 4};
+    DACRTCameraTiles(view, s, tile, copyTile, &frame);
 }

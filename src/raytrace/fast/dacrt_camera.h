@@ -66,9 +66,36 @@ struct alignas(64) CameraPacket {
     int hit[16];
 };
 
+// A packet's rays while a tile is traced: directions (lane l's pixel as in
+// CameraPacket) and hit fields.
+struct alignas(64) TileRays {
+    float dx[16], dy[16], dz[16];
+    float t[16], u[16], v[16];
+    int hit[16];
+};
+
 // Traces the view's rays against s (keys as packSceneAOS gives them) and
 // leaves each ray's nearest hit in `packets` (width * height / 16 of them):
 // its distance and key, and u, v for a triangle. s is only read. The image
 // is traced in square tiles of `tile` pixels (at least 4), one recursion
 // each.
 void DACRTCamera(const CameraView* view, const PackedScene* s, CameraPacket* packets, int tile);
+
+// A traced tile: `across` x `down` packets row by row, the first of them
+// packet (column, row) of the image, each lane with its ray's direction and
+// its nearest hit. No packets (null) when nothing in the scene can meet
+// the tile's rays: every one of them misses.
+struct CameraTile {
+    const TileRays* packets;
+    int across, down;
+    int column, row;
+};
+
+typedef void (*CameraTileSink)(const CameraTile* tile, void* context);
+
+// DACRTCamera handing each tile to `sink` as soon as it is traced, on the
+// thread that traced it, instead of writing the image's packets: a caller
+// that uses the hits there and then (shading them, say) finds them in cache,
+// where the image's packets (33 MB at 1920 x 1080) would go to memory and
+// back. The sink runs on several threads at once, a tile at a time each.
+void DACRTCameraTiles(const CameraView* view, const PackedScene* s, int tile, CameraTileSink sink, void* context);
