@@ -9,6 +9,13 @@ cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release \
   -DGLIMMERFALL_BUILD_TESTS=OFF -DGLIMMERFALL_BUILD_BENCH=OFF -DGLIMMERFALL_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$top/build" --target glimmerfall-play -j"$(nproc)"
 
+# OpenMP's threads sleep between parallel regions instead of spinning: the
+# software renderer's threads and the X server draw between them, and on a
+# two-core machine spinning workers take their time (gambit live: about 30
+# frames a second instead of about 26). An OMP_WAIT_POLICY of your own is
+# kept.
+export OMP_WAIT_POLICY="${OMP_WAIT_POLICY:-passive}"
+
 cd "$top/assets"
 if [ -n "${DISPLAY:-}" ]; then
   exec "$top/build/glimmerfall-play" "$@"
