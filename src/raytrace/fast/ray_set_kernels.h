@@ -1,0 +1,57 @@
+// Must equal traceRaySetBrute (raytrace/ray_set.h) on the rays and
+// primitives they are given, lane for lane and bit for bit on every vector
+// path: the same t, u, v and key kept, by the same closest-hit rule.
+//
+// The leaf kernels of the ray-set traversal (dacrt_rays.h), one table per
+// instruction set (simd_path.h). Internal to the ray tracer.
+#pragma once
+
+#include "raytrace/fast/simd_path.h"
+#include "raytrace/ray_set.h"
+
+// A triangle readied for rays that all start at one origin O: the parts of
+// the triangle test that depend on the origin and not on the direction,
+// worked out once with the test's own operations (s = O - pt0, q = s x U,
+// and V . q), so that each lane computes the rest and gets the same bits.
+struct SharedTriangle {
+    float u[3], v[3]; // the edges U and V
+    float s[3];
+    float q[3];
+    float vq;
+    int key;
+};
+
+// A sphere readied likewise: o = centre - O and o . o.
+struct SharedSphere {
+    float o[3];
+    float oo;
+    float r2; // radius * radius
+    int key;
+};
+
+// The primitives a leaf tests: list[0 .. spheres) are positions in the
+// sphere array, list[spheres .. count) triangle positions plus triBase.
+struct LeafPrims {
+    const int* list;
+    int count;
+    int spheres;
+    int triBase;
+};
+
+struct RaySetKernels {
+    // The rays of r at list[0 .. n), which all start at the origin the
+    // primitives were readied for, against the listed spheres, then the
+    // listed triangles. With `any`, a ray that has a hit stops testing.
+    void (*sharedLeaf)(RaySet* r, const int* list, int n, const SharedTriangle* tris,
+                       const SharedSphere* spheres, LeafPrims prims, int any);
+    // The same for rays with origins of their own, against packed primitives.
+    void (*leaf)(RaySet* r, const int* list, int n, const PackedTriangle* tris, const PackedSphere* spheres,
+                 LeafPrims prims, int any);
+    int lanes;
+};
+
+const RaySetKernels* raySetKernels(SimdPath p);
+
+const RaySetKernels* raySetKernelsSse2(void);
+const RaySetKernels* raySetKernelsAvx2(void);
+const RaySetKernels* raySetKernelsAvx512(void);

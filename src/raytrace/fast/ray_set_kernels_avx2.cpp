@@ -1,0 +1,21 @@
+// Must equal the other instruction sets' tables bit for bit, and through
+// them traceRaySetBrute (see ray_set_kernels.h).
+//
+// The ray-set leaf kernels on AVX2.
+#include "raytrace/fast/ray_set_kernels.h"
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#include "raytrace/fast/simd_avx2.h"
+
+#define SIMD_NS simd_avx2
+#include "raytrace/fast/ray_set_kernels_impl.h"
+#undef SIMD_NS
+#pragma GCC pop_options
+
+const RaySetKernels* raySetKernelsAvx2(void)
+{
+    static const RaySetKernels k = {simd_avx2::rayset_impl::sharedLeaf, simd_avx2::rayset_impl::leaf,
+                                    simd_avx2::W};
+    return &k;
+}

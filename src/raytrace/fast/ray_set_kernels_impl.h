@@ -1,0 +1,203 @@
+// Must equal traceRaySetBrute (raytrace/ray_set.h), lane for lane and bit
+// for bit, at every vector width: each formula repeats the scalar sphere and
+// triangle tests of raytrace/intersect.h operation for operation (same
+// operands, same order, no contraction), then applies the ray's tmin.
+//
+// The ray-set leaf kernels written once over the vector names of
+// raytrace/fast/simd_*.h. Each instruction-set file includes its vector
+// header, defines SIMD_NS as that header's namespace and includes this file
+// after its target pragma.
+
+#define KERNEL inline __attribute__((always_inline))
+
+namespace SIMD_NS {
+namespace rayset_impl {
+
+// The triangle test's parallel threshold and nearest distance.
+const float TRIANGLE_EPS = 0.0001f;
+
+struct Lanes {
+    F ox, oy, oz, dx, dy, dz, tmin, t, u, v;
+    I hit;
+    M live; // lanes that hold a ray still testing
+};
+
+// Up to W rays of a list gathered side by side; the spare lanes repeat the
+// first ray and are never live.
+struct Gathered {
+    alignas(64) float f[10][W];
+    alignas(64) int hit[W];
+};
+
+KERNEL Lanes gather(const RaySet* r, const int* list, int n, Gathered* g, int any)
+{
+    float* const src[10] = {r->ox, r->oy, r->oz, r->dx, r->dy, r->dz, r->tmin, r->t, r->u, r->v};
+    for (int a = 0; a < 10; a++)
+        for (int k = 0; k < W; k++)
+            g->f[a][k] = src[a][list[k < n ? k : 0]];
+    for (int k = 0; k < W; k++)
+        g->hit[k] = r->hit[list[k < n ? k : 0]];
+    Lanes l;
+    l.ox = ld(g->f[0]);
+    l.oy = ld(g->f[1]);
+    l.oz = ld(g->f[2]);
+    l.dx = ld(g->f[3]);
+    l.dy = ld(g->f[4]);
+    l.dz = ld(g->f[5]);
+    l.tmin = ld(g->f[6]);
+    l.t = ld(g->f[7]);
+    l.u = ld(g->f[8]);
+    l.v = ld(g->f[9]);
+    l.hit = ldi(g->hit);
+    l.live = lt(tof(iota()), bc((float)n));
+    if (any)
+        l.live = mand(l.live, eqi(l.hit, bci(-1)));
+    return l;
+}
+
+KERNEL void scatter(RaySet* r, const int* list, int n, Gathered* g, const Lanes& l)
+{
+    st(g->f[7], l.t);
+    st(g->f[8], l.u);
+    st(g->f[9], l.v);
+    sti(g->hit, l.hit);
+    for (int k = 0; k < n; k++) {
+        const int i = list[k];
+        r->t[i] = g->f[7][k];
+        r->u[i] = g->f[8][k];
+        r->v[i] = g->f[9][k];
+        r->hit[i] = g->hit[k];
+    }
+}
+
+KERNEL F dot3(F ax, F ay, F az, F bx, F by, F bz)
+{
+    return add(add(mul(ax, bx), mul(ay, by)), mul(az, bz));
+}
+
+// Keeps a hit at ts (with u, v) in the live lanes of `hit`; with `any` the
+// lanes that hit stop testing.
+KERNEL void keep(Lanes& l, M hit, F ts, F u, F v, I key, int any)
+{
+    l.t = sel(hit, ts, l.t);
+    l.u = sel(hit, u, l.u);
+    l.v = sel(hit, v, l.v);
+    l.hit = seli(hit, key, l.hit);
+    if (any)
+        l.live = mandnot(l.live, hit);
+}
+
+// The sphere test's tail, from the centre's offset o and its dot products.
+KERNEL void sphereTail(Lanes& l, F tca, F d2, float r2, int key, int any)
+{
+    M miss = gt(d2, bc(r2));
+    F tn = sub(tca, sq(sub(bc(r2), d2)));
+    miss = mor(miss, lt(tn, bc(0.0f)));
+    miss = mor(miss, gt(tn, l.t));
+    miss = mor(miss, lt(tn, l.tmin));
+    keep(l, mandnot(l.live, miss), tn, l.u, l.v, bci(key), any);
+}
+
+KERNEL void sharedSphere(Lanes& l, const SharedSphere& S, int any)
+{
+    F ox = bc(S.o[0]), oy = bc(S.o[1]), oz = bc(S.o[2]);
+    F tca = dot3(ox, oy, oz, l.dx, l.dy, l.dz);
+    F d2 = sub(bc(S.oo), mul(tca, tca));
+    sphereTail(l, tca, d2, S.r2, S.key, any);
+}
+
+KERNEL void sphere(Lanes& l, const PackedSphere& S, int any)
+{
+    F ox = sub(bc(S.centre[0]), l.ox);
+    F oy = sub(bc(S.centre[1]), l.oy);
+    F oz = sub(bc(S.centre[2]), l.oz);
+    F tca = dot3(ox, oy, oz, l.dx, l.dy, l.dz);
+    F d2 = sub(dot3(ox, oy, oz, ox, oy, oz), mul(tca, tca));
+    sphereTail(l, tca, d2, S.radius * S.radius, S.key, any);
+}
+
+// The triangle test from h = d x V onwards, given the origin's offset s and
+// q = s x U per lane or shared; vq is V . q.
+KERNEL void triangleTail(Lanes& l, const float* ut, F hx, F hy, F hz, F sx, F sy, F sz, F qx, F qy, F qz, F vq,
+                         int key, int any)
+{
+    F a = dot3(bc(ut[0]), bc(ut[1]), bc(ut[2]), hx, hy, hz);
+    M miss = mand(gt(a, bc(-TRIANGLE_EPS)), lt(a, bc(TRIANGLE_EPS)));
+    F f = dv(bc(1.0f), a);
+    F u = mul(f, dot3(sx, sy, sz, hx, hy, hz));
+    miss = mor(miss, mor(lt(u, bc(0.0f)), gt(u, bc(1.0f))));
+    if (bits(mandnot(l.live, miss)) == 0)
+        return;
+    F v = mul(f, dot3(l.dx, l.dy, l.dz, qx, qy, qz));
+    miss = mor(miss, mor(lt(v, bc(0.0f)), gt(add(u, v), bc(1.0f))));
+    F ts = mul(f, vq);
+    miss = mor(miss, mor(lt(ts, bc(TRIANGLE_EPS)), gt(ts, l.t)));
+    miss = mor(miss, lt(ts, l.tmin));
+    keep(l, mandnot(l.live, miss), ts, u, v, bci(key), any);
+}
+
+KERNEL void directionCrossV(const Lanes& l, const float* vt, F* hx, F* hy, F* hz)
+{
+    F vtx = bc(vt[0]), vty = bc(vt[1]), vtz = bc(vt[2]);
+    *hx = sub(mul(l.dy, vtz), mul(l.dz, vty));
+    *hy = sub(mul(l.dz, vtx), mul(l.dx, vtz));
+    *hz = sub(mul(l.dx, vty), mul(l.dy, vtx));
+}
+
+KERNEL void sharedTriangle(Lanes& l, const SharedTriangle& T, int any)
+{
+    F hx, hy, hz;
+    directionCrossV(l, T.v, &hx, &hy, &hz);
+    triangleTail(l, T.u, hx, hy, hz, bc(T.s[0]), bc(T.s[1]), bc(T.s[2]), bc(T.q[0]), bc(T.q[1]), bc(T.q[2]),
+                 bc(T.vq), T.key, any);
+}
+
+KERNEL void triangle(Lanes& l, const PackedTriangle& T, int any)
+{
+    F hx, hy, hz;
+    directionCrossV(l, T.v, &hx, &hy, &hz);
+    F sx = sub(l.ox, bc(T.pt0[0]));
+    F sy = sub(l.oy, bc(T.pt0[1]));
+    F sz = sub(l.oz, bc(T.pt0[2]));
+    F utx = bc(T.u[0]), uty = bc(T.u[1]), utz = bc(T.u[2]);
+    F qx = sub(mul(sy, utz), mul(sz, uty));
+    F qy = sub(mul(sz, utx), mul(sx, utz));
+    F qz = sub(mul(sx, uty), mul(sy, utx));
+    F vq = dot3(bc(T.v[0]), bc(T.v[1]), bc(T.v[2]), qx, qy, qz);
+    triangleTail(l, T.u, hx, hy, hz, sx, sy, sz, qx, qy, qz, vq, T.key, any);
+}
+
+void sharedLeaf(RaySet* r, const int* list, int n, const SharedTriangle* tris, const SharedSphere* spheres,
+                LeafPrims prims, int any)
+{
+    Gathered g;
+    for (int i = 0; i < n; i += W) {
+        const int m = n - i < W ? n - i : W;
+        Lanes l = gather(r, list + i, m, &g, any);
+        for (int k = 0; k < prims.spheres && bits(l.live) != 0; k++)
+            sharedSphere(l, spheres[prims.list[k]], any);
+        for (int k = prims.spheres; k < prims.count && bits(l.live) != 0; k++)
+            sharedTriangle(l, tris[prims.list[k] - prims.triBase], any);
+        scatter(r, list + i, m, &g, l);
+    }
+}
+
+void leaf(RaySet* r, const int* list, int n, const PackedTriangle* tris, const PackedSphere* spheres,
+          LeafPrims prims, int any)
+{
+    Gathered g;
+    for (int i = 0; i < n; i += W) {
+        const int m = n - i < W ? n - i : W;
+        Lanes l = gather(r, list + i, m, &g, any);
+        for (int k = 0; k < prims.spheres && bits(l.live) != 0; k++)
+            sphere(l, spheres[prims.list[k]], any);
+        for (int k = prims.spheres; k < prims.count && bits(l.live) != 0; k++)
+            triangle(l, tris[prims.list[k] - prims.triBase], any);
+        scatter(r, list + i, m, &g, l);
+    }
+}
+
+} // namespace rayset_impl
+} // namespace SIMD_NS
+
+#undef KERNEL

@@ -1,0 +1,18 @@
+// Must equal the other instruction sets' tables bit for bit, and through
+// them traceRaySetBrute (see ray_set_kernels.h).
+//
+// The ray-set leaf kernels on SSE2.
+#include "raytrace/fast/ray_set_kernels.h"
+
+#include "raytrace/fast/simd_sse2.h"
+
+#define SIMD_NS simd_sse2
+#include "raytrace/fast/ray_set_kernels_impl.h"
+#undef SIMD_NS
+
+const RaySetKernels* raySetKernelsSse2(void)
+{
+    static const RaySetKernels k = {simd_sse2::rayset_impl::sharedLeaf, simd_sse2::rayset_impl::leaf,
+                                    simd_sse2::W};
+    return &k;
+}

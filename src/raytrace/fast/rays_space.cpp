@@ -1,0 +1,217 @@
+// The ray-set traversal for rays with origins of their own: space split at
+// box midpoints (see dacrt_rays.h). Must equal traceRaySetBrute, as
+// DACRTRays must.
+#include <omp.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "raytrace/fast/rays_internal.h"
+#include "raytrace/fast/rounding_reach.h"
+
+namespace {
+
+struct Box {
+    float lo[3], hi[3];
+};
+
+// Margins of the segment test, relative to the sizes involved: far above
+// the rounding of its double arithmetic on float inputs.
+const double SEGMENT_MARGIN = 1e-9;
+
+// Whether ray i's segment from tmin to its current t meets the closed box,
+// or might: rounding never drops a ray whose segment does.
+bool segmentMeets(const RaySet* r, int i, const Box& b)
+{
+    const double o[3] = {r->ox[i], r->oy[i], r->oz[i]}, d[3] = {r->dx[i], r->dy[i], r->dz[i]};
+    double enter = r->tmin[i], leave = r->t[i];
+    enter -= std::fabs(enter) * SEGMENT_MARGIN;
+    leave += std::fabs(leave) * SEGMENT_MARGIN;
+    for (int k = 0; k < 3; k++) {
+        const double m = (std::fabs((double)b.lo[k]) + std::fabs((double)b.hi[k]) + std::fabs(o[k])) * SEGMENT_MARGIN;
+        const double lo = b.lo[k] - m, hi = b.hi[k] + m;
+        if (d[k] == 0) {
+            if (o[k] < lo || o[k] > hi)
+                return false;
+            continue;
+        }
+        const double t1 = (lo - o[k]) / d[k], t2 = (hi - o[k]) / d[k];
+        enter = std::fmax(enter, std::fmin(t1, t2));
+        leave = std::fmin(leave, std::fmax(t1, t2));
+    }
+    return enter <= leave;
+}
+
+// The box of points within `slack` of the n points' box, rounded outwards.
+Box grownBox(const double (*p)[3], int n, double slack)
+{
+    Box b;
+    for (int k = 0; k < 3; k++) {
+        double lo = INFINITY, hi = -INFINITY;
+        for (int i = 0; i < n; i++) {
+            lo = std::fmin(lo, p[i][k]);
+            hi = std::fmax(hi, p[i][k]);
+        }
+        b.lo[k] = (float)(lo - slack - std::fabs(lo) * 1e-6);
+        b.hi[k] = (float)(hi + slack + std::fabs(hi) * 1e-6);
+    }
+    return b;
+}
+
+// Each primitive's box (unified positions: spheres, then triangles), grown
+// by how far its test can put a hit of a ray from any origin in `origins`;
+// an empty box (lo above hi) for a triangle no ray can hit.
+void primitiveBoxes(const PackedScene* s, const Box& origins, Box* boxes)
+{
+    const int ns = s->numspheres;
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < ns + s->numtris; i++) {
+        double p[3][3], far = 0;
+        if (i < ns) {
+            const PackedSphere& S = s->spheres[i];
+            for (int k = 0; k < 3; k++) {
+                const double gap = std::fmax(std::fabs(origins.lo[k] - (double)S.centre[k]),
+                                             std::fabs(origins.hi[k] - (double)S.centre[k]));
+                far += gap * gap;
+                p[0][k] = S.centre[k];
+            }
+            boxes[i] = grownBox(p, 1, sphereSlackWithin(std::sqrt(far), S));
+            continue;
+        }
+        const PackedTriangle& T = s->tris[i - ns];
+        const double origin[3] = {T.pt0[0], T.pt0[1], T.pt0[2]};
+        if (triangleReach(origin, T).never) {
+            boxes[i] = Box{{1, 1, 1}, {-1, -1, -1}};
+            continue;
+        }
+        for (int k = 0; k < 3; k++) {
+            far += std::fmax(std::fabs(origins.lo[k] - (double)T.pt0[k]), std::fabs(origins.hi[k] - (double)T.pt0[k]));
+            p[0][k] = T.pt0[k];
+            p[1][k] = (double)T.pt0[k] + T.u[k];
+            p[2][k] = (double)T.pt0[k] + T.v[k];
+        }
+        boxes[i] = grownBox(p, 3, triangleSlackWithin(far, T));
+    }
+}
+
+struct SpaceTracer {
+    RaySet* r;
+    const PackedScene* s;
+    const Box* boxes;
+    const RaySetKernels* k;
+    int any;
+    Arena* arena;
+};
+
+void traceBox(SpaceTracer& T, const Box& box, int* rays, int n, const int* prims, int np, int depth);
+
+// One half of the box: the primitives whose boxes reach it and the rays
+// whose segments meet it.
+void traceHalf(SpaceTracer& T, const Box& half, const int* rays, int n, const int* prims, int np, int axis,
+               int depth)
+{
+    Mark m = mark(T.arena);
+    int* mine = takeArray<int>(T.arena, np);
+    int nmine = 0;
+    for (int i = 0; i < np; i++) {
+        const Box& b = T.boxes[prims[i]];
+        if (b.lo[axis] <= half.hi[axis] && b.hi[axis] >= half.lo[axis])
+            mine[nmine++] = prims[i];
+    }
+    int* meeting = takeArray<int>(T.arena, n);
+    int nmeeting = 0;
+    for (int k = 0; k < n && nmine > 0; k++)
+        if ((!T.any || T.r->hit[rays[k]] < 0) && segmentMeets(T.r, rays[k], half))
+            meeting[nmeeting++] = rays[k];
+    traceBox(T, half, meeting, nmeeting, mine, nmine, depth + 1);
+    release(T.arena, m);
+}
+
+void traceBox(SpaceTracer& T, const Box& box, int* rays, int n, const int* prims, int np, int depth)
+{
+    if (n == 0 || np == 0)
+        return;
+    if (n < RAYS_LEAF_RAYS || np < RAYS_LEAF_PRIMITIVES || depth >= RAYS_MAX_DEPTH) {
+        T.k->leaf(T.r, rays, n, T.s->tris, T.s->spheres, leafPrims(prims, np, T.s->numspheres), T.any);
+        return;
+    }
+    int axis = 0;
+    for (int k = 1; k < 3; k++)
+        if (box.hi[k] - box.lo[k] > box.hi[axis] - box.lo[axis])
+            axis = k;
+    const float mid = 0.5f * (box.lo[axis] + box.hi[axis]);
+    Box lower = box, upper = box;
+    lower.hi[axis] = mid;
+    upper.lo[axis] = mid;
+    traceHalf(T, lower, rays, n, prims, np, axis, depth);
+    traceHalf(T, upper, rays, n, prims, np, axis, depth);
+}
+
+Box boxAround(const Box* boxes, int n)
+{
+    Box all = {{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+    for (int i = 0; i < n; i++)
+        for (int k = 0; k < 3; k++)
+            if (boxes[i].lo[0] <= boxes[i].hi[0]) {
+                all.lo[k] = std::fmin(all.lo[k], boxes[i].lo[k]);
+                all.hi[k] = std::fmax(all.hi[k], boxes[i].hi[k]);
+            }
+    return all;
+}
+
+Box originsBox(const RaySet* r, const int* list, int n)
+{
+    Box b = {{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+    for (int k = 0; k < n; k++) {
+        const float o[3] = {r->ox[list[k]], r->oy[list[k]], r->oz[list[k]]};
+        for (int a = 0; a < 3; a++) {
+            b.lo[a] = std::fmin(b.lo[a], o[a]);
+            b.hi[a] = std::fmax(b.hi[a], o[a]);
+        }
+    }
+    return b;
+}
+
+// Rays to a run traced by one recursion: each run filters every primitive
+// at its root, so runs are few and long.
+const int RUN_RAYS = 2048;
+
+} // namespace
+
+void traceAnyOrigin(RaySet* r, int* list, int n, const PackedScene* s, RayQuery query)
+{
+    const int numprims = s->numspheres + s->numtris;
+    Arena arena = makeArena((size_t)numprims * (sizeof(Box) + sizeof(int)) + (1 << 16));
+    Box* boxes = takeArray<Box>(&arena, numprims);
+    primitiveBoxes(s, originsBox(r, list, n), boxes);
+    int* all = takeArray<int>(&arena, numprims);
+    int np = 0;
+    for (int i = 0; i < numprims; i++)
+        if (boxes[i].lo[0] <= boxes[i].hi[0])
+            all[np++] = i;
+    const Box root = boxAround(boxes, numprims);
+    int runs = n / RUN_RAYS;
+    const int most = 4 * omp_get_max_threads();
+    runs = runs < 1 ? 1 : runs > most ? most : runs;
+    SpaceTracer base = {r, s, boxes, raySetKernels(simdPath()), query == RAYS_ANY, nullptr};
+#pragma omp parallel
+    {
+        Arena mine = makeArena(1 << 20);
+        SpaceTracer T = base;
+        T.arena = &mine;
+#pragma omp for schedule(dynamic, 1)
+        for (int k = 0; k < runs; k++) {
+            const int first = (int)((long long)n * k / runs), last = (int)((long long)n * (k + 1) / runs);
+            Mark m = mark(&mine);
+            int* rays = takeArray<int>(&mine, last - first);
+            int count = 0;
+            for (int i = first; i < last; i++)
+                if (segmentMeets(r, list[i], root))
+                    rays[count++] = list[i];
+            traceBox(T, root, rays, count, all, np, 0);
+            release(&mine, m);
+        }
+        freeArena(&mine);
+    }
+    freeArena(&arena);
+}

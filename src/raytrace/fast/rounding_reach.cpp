@@ -1,0 +1,106 @@
+// The rounding reach of the intersection tests (see rounding_reach.h).
+#include "raytrace/fast/rounding_reach.h"
+
+#include <cmath>
+
+double spread(const double v[3])
+{
+    return std::fabs(v[0]) + std::fabs(v[1]) + std::fabs(v[2]);
+}
+
+// The triangle test takes a ray as parallel when |a| = |U . (d x V)| is
+// below 0.0001. That is |d . (V x U)|, at most |U x V| for a unit direction,
+// and its rounding moves it by a few float steps of |U| |V| at most (a
+// millionth of it is allowed for here), so a triangle below that is hit by
+// no ray.
+//
+// Through rounding, the point origin + t d of a ray the test accepts (its own
+// t and d) may lie a little off the triangle. u, v and t come from dot
+// products of the edges U, V and the origin's offset s, each within about 8
+// roundoffs of its terms' sizes, divided by a (|a| at least 0.0001 where a
+// ray is accepted); summed over u, v and t that puts the point within 32
+// roundoffs of |U| |V| L / |a|, plus 4 of L, of the triangle, L being |s| +
+// |U| + |V| and how far the point may be off. Twice that is allowed for,
+// and the rounding of the corners as floats. A ray meeting the triangle's
+// plane at distance t has |a| = |s . (U x V)| / t, so for a triangle that
+// faces the origin |a| is bounded far above 0.0001. Lengths are bounded by
+// spread, which spares the square roots in a loop over every triangle.
+TriangleReach triangleReach(const double origin[3], const PackedTriangle& t)
+{
+    double U[3], V[3], s[3], corner[3];
+    for (int k = 0; k < 3; k++) {
+        U[k] = t.u[k];
+        V[k] = t.v[k];
+        s[k] = origin[k] - t.pt0[k];
+        corner[k] = t.pt0[k];
+    }
+    const double N[3] = {U[1] * V[2] - U[2] * V[1], U[2] * V[0] - U[0] * V[2], U[0] * V[1] - U[1] * V[0]};
+    const double lu = spread(U), lv = spread(V), ls = spread(s), ln = spread(N), P = lu * lv;
+    const double u = ROUNDOFF, least = 0.9999e-4;
+    TriangleReach r;
+    const double N2 = N[0] * N[0] + N[1] * N[1] + N[2] * N[2], room = least - 1e-6 * P;
+    r.never = room > 0 && N2 < room * room;
+    const double reach = ls + lu + lv;
+    const double corners = 4 * u * (spread(corner) + (lu > lv ? lu : lv));
+    const double height = std::fabs(s[0] * N[0] + s[1] * N[1] + s[2] * N[2]) - 2 * u * ls * ln;
+    // Each bound on the slack bounds how far along a ray a hit can be, and
+    // so |a| from below, which gives a tighter slack; twice is enough for
+    // a large triangle facing the origin, and once where the first bound is
+    // already below a ten-thousandth of that distance.
+    double slack = 64 * u * P * reach / least + 8 * u * reach;
+    for (int pass = 0; pass < 2 && (pass == 0 || slack > 1e-4 * reach); pass++) {
+        const double far = (reach + slack) * (1 + 16 * u);
+        const double facing = height / far - 8 * u * P;
+        const double a = facing > least ? facing : least;
+        slack = 64 * u * P * (reach + slack) / a + 8 * u * (reach + slack) + corners;
+    }
+    r.slack = slack;
+    r.size = reach;
+    return r;
+}
+
+// How far from its centre the sphere test can put a hit. It compares d2 =
+// o . o - (o . d)^2 with r^2 in floats; d2 is within about 20 roundoffs of
+// |o|^2 of the centre's squared distance from the ray, so rays passing up to
+// about 0.005 |o| from a far small sphere's centre may count as hits, at a
+// t up to as far before it. The bound allows 64 roundoffs, and the point
+// origin + t d for the rounding of t itself.
+double sphereReach(const double origin[3], const PackedSphere& S)
+{
+    double o2 = 0, c2 = 0;
+    for (int k = 0; k < 3; k++) {
+        double o = S.centre[k] - origin[k];
+        o2 += o * o;
+        c2 += (double)S.centre[k] * S.centre[k];
+    }
+    const double u = ROUNDOFF, r = std::fabs(S.radius);
+    return 1.0001 * std::sqrt(r * r + 64 * u * o2) + 32 * u * std::sqrt(o2) + 4 * u * (std::sqrt(c2) + r);
+}
+
+// triangleReach's bound before it learns how the triangle faces the origin
+// (|a| only known to be at least the threshold), for origins up to `far`
+// from the first corner as spread measures it: it grows with that distance,
+// so it holds for every origin nearer.
+double triangleSlackWithin(double far, const PackedTriangle& t)
+{
+    double U[3], V[3], corner[3];
+    for (int k = 0; k < 3; k++) {
+        U[k] = t.u[k];
+        V[k] = t.v[k];
+        corner[k] = t.pt0[k];
+    }
+    const double lu = spread(U), lv = spread(V), P = lu * lv, u = ROUNDOFF, least = 0.9999e-4;
+    const double reach = far + lu + lv;
+    const double corners = 4 * u * (spread(corner) + (lu > lv ? lu : lv));
+    const double first = 64 * u * P * reach / least + 8 * u * reach;
+    return 64 * u * P * (reach + first) / least + 8 * u * (reach + first) + corners;
+}
+
+double sphereSlackWithin(double far, const PackedSphere& S)
+{
+    double c2 = 0;
+    for (int k = 0; k < 3; k++)
+        c2 += (double)S.centre[k] * S.centre[k];
+    const double u = ROUNDOFF, r = std::fabs(S.radius), o2 = far * far;
+    return 1.0001 * std::sqrt(r * r + 64 * u * o2) + 32 * u * far + 4 * u * (std::sqrt(c2) + r);
+}

@@ -1,0 +1,235 @@
+// The ray-set traversal against brute force on the kinds of ray sets it
+// serves: incoherent rays, rays from one point towards surfaces (shadow
+// rays), rays from one point in every direction, rays that start on a
+// surface or run along faces, ranges that end before or exactly at a
+// surface, and the trivial sets, for both queries, on every vector path.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "raytrace/fast/dacrt_rays.h"
+#include "raytrace/fast/simd_path.h"
+#include "support/ray_sets.h"
+
+namespace {
+
+struct RaySetCase {
+    const char* name;
+    std::function<void(const TestScene&, std::mt19937&, TestRays&)> make;
+};
+
+void incoherent(const TestScene& sc, std::mt19937& g, TestRays& r)
+{
+    for (int k = 0; k < 3000; k++)
+        r.add(randomPoint(g, sc.lo, sc.hi, 1.5f), randomDirection(g), 0, INFINITY);
+}
+
+// Shadow rays: from a light above the scene towards points on its surfaces,
+// ending a little before them.
+void fromALight(const TestScene& sc, std::mt19937& g, TestRays& r)
+{
+    const vec3 light = vec_make(0.3f, sc.hi.y + 4, -0.2f);
+    for (int k = 0; k < 4000; k++) {
+        vec3 target = pointOnTriangle(g, sc, (int)(g() % sc.tris.size()));
+        vec3 d = vec_sub(target, light);
+        float far = vec_length(d);
+        r.add(light, vec_norm(d), 0, far * 0.999f);
+    }
+}
+
+// Every direction from one point inside the scene, so every face of the
+// cube of directions has rays, and primitives reach across faces.
+void everyDirection(const TestScene& sc, std::mt19937& g, TestRays& r)
+{
+    const vec3 o = vec_mid(sc.lo, sc.hi);
+    for (int k = 0; k < 5000; k++)
+        r.add(o, randomDirection(g), 0, INFINITY);
+}
+
+// Mirror-like rays: one origin outside the scene, each ray counting only
+// beyond a distance of its own (as rays reflected off a plane start where
+// they leave it).
+void beyondAStart(const TestScene& sc, std::mt19937& g, TestRays& r)
+{
+    const vec3 o = vec_make(0.1f, sc.lo.y - 3, 0.2f);
+    for (int k = 0; k < 4000; k++) {
+        vec3 target = randomPoint(g, sc.lo, sc.hi, 1.0f);
+        vec3 d = vec_sub(target, o);
+        r.add(o, vec_norm(d), vec_length(d) * uniform(g, 0.2f, 1.0f), INFINITY);
+    }
+}
+
+// Rays starting on a surface, leaving it in any direction.
+void fromSurfaces(const TestScene& sc, std::mt19937& g, TestRays& r)
+{
+    for (int k = 0; k < 3000; k++)
+        r.add(pointOnTriangle(g, sc, (int)(g() % sc.tris.size())), randomDirection(g), 0, INFINITY);
+}
+
+// Rays in the plane of the scene's flat, axis-aligned quads: parallel to
+// their faces, some along their edges.
+void alongFaces(const TestScene& sc, std::mt19937& g, TestRays& r)
+{
+    for (int k = 0; k < 2000; k++) {
+        float a = uniform(g, 0, 6.2831853f);
+        vec3 o = randomPoint(g, sc.lo, sc.hi, 1.2f);
+        o.y = sc.floorY;
+        r.add(o, vec_make(cosf(a), 0, sinf(a)), 0, INFINITY);
+    }
+    for (int k = 0; k < 500; k++)
+        r.add(vec_make(sc.lo.x - 1, sc.floorY, uniform(g, sc.lo.z, sc.hi.z)), vec_make(1, 0, 0), 0, INFINITY);
+}
+
+// Ranges that end exactly at the brute-force hit, one float before it, and
+// start exactly at it: each must count the hit or not as the test does.
+void rangesAtASurface(const TestScene& sc, std::mt19937& g, TestRays& r)
+{
+    TestRays probe;
+    fromALight(sc, g, probe);
+    probe.traceBrute(sc);
+    for (int k = 0; k < probe.count(); k++) {
+        if (probe.hit[k] < 0)
+            continue;
+        vec3 o = vec_make(probe.ox[k], probe.oy[k], probe.oz[k]);
+        vec3 d = vec_make(probe.dx[k], probe.dy[k], probe.dz[k]);
+        const float t = probe.t[k];
+        r.add(o, d, 0, t);
+        r.add(o, d, 0, nextafterf(t, 0));
+        r.add(o, d, t, INFINITY);
+        r.add(o, d, nextafterf(t, INFINITY), INFINITY);
+    }
+}
+
+// Rays aimed at the triangles' corners and the middles of their edges,
+// from one far point and from points of their own: where a hit or a miss
+// comes down to the tests' rounding, which the traversal's margins must
+// cover.
+vec3 cornerOrEdge(const PackedTriangle& t, int which)
+{
+    const float a = which == 1 || which == 3 ? 1.0f : which == 5 ? 0.5f : 0.0f;
+    const float b = which == 2 || which == 5 ? 1.0f : which == 3 ? 0.0f : which == 4 ? 0.5f : 0.0f;
+    const float c = which == 3 ? 0.5f : 1.0f;
+    return vec_make(t.pt0[0] + c * (a * t.u[0] + b * t.v[0]), t.pt0[1] + c * (a * t.u[1] + b * t.v[1]),
+                    t.pt0[2] + c * (a * t.u[2] + b * t.v[2]));
+}
+
+void atCornersFromAfar(const TestScene& sc, std::mt19937&, TestRays& r)
+{
+    const vec3 o = vec_make(40, 70, -55);
+    for (size_t i = 0; i < sc.tris.size(); i += 3)
+        for (int which = 0; which < 6; which++)
+            r.add(o, vec_norm(vec_sub(cornerOrEdge(sc.tris[i], which), o)), 0, INFINITY);
+}
+
+void atCornersFromAnywhere(const TestScene& sc, std::mt19937& g, TestRays& r)
+{
+    for (size_t i = 0; i < sc.tris.size(); i += 3)
+        for (int which = 0; which < 6; which++) {
+            vec3 o = randomPoint(g, sc.lo, sc.hi, 3);
+            r.add(o, vec_norm(vec_sub(cornerOrEdge(sc.tris[i], which), o)), 0, INFINITY);
+        }
+}
+
+void oneRay(const TestScene& sc, std::mt19937&, TestRays& r)
+{
+    r.add(vec_make(0, sc.hi.y + 2, 0), vec_make(0, -1, 0), 0, INFINITY);
+}
+
+void noRays(const TestScene&, std::mt19937&, TestRays&) {}
+
+// Rays that can hit nothing (not finite, zero direction) beside good ones:
+// they keep their fields.
+void invalidRays(const TestScene& sc, std::mt19937& g, TestRays& r)
+{
+    fromALight(sc, g, r);
+    r.add(vec_make(NAN, 0, 0), vec_make(0, -1, 0), 0, INFINITY);
+    r.add(vec_make(0, sc.hi.y + 2, 0), vec_make(0, 0, 0), 0, INFINITY);
+    r.add(vec_make(0, sc.hi.y + 2, 0), vec_make(0, -1, 0), NAN, INFINITY);
+    r.add(vec_make(0, sc.hi.y + 2, 0), vec_make(0, -1, 0), 0, NAN);
+}
+
+const RaySetCase CASES[] = {
+    {"incoherent", incoherent},      {"from a light", fromALight},
+    {"every direction", everyDirection}, {"beyond a start", beyondAStart},
+    {"from surfaces", fromSurfaces},  {"along faces", alongFaces},
+    {"ranges at a surface", rangesAtASurface}, {"at corners from afar", atCornersFromAfar},
+    {"at corners from anywhere", atCornersFromAnywhere}, {"one ray", oneRay},
+    {"no rays", noRays},              {"invalid rays", invalidRays},
+};
+
+void PrintTo(const RaySetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RaySetTraversal : public ::testing::TestWithParam<RaySetCase> {};
+
+TEST_P(RaySetTraversal, FindsWhatBruteForceFindsOnEveryPath)
+{
+    SimdPathGuard guard;
+    const TestScene sc = mixedScene(7);
+    std::mt19937 g(11);
+    TestRays rays;
+    GetParam().make(sc, g, rays);
+    TestRays expected = rays;
+    expected.traceBrute(sc);
+    int hits = 0;
+    for (int k = 0; k < expected.count(); k++)
+        hits += expected.hit[k] >= 0;
+    if (expected.count() > 10) {
+        EXPECT_GT(hits, 0) << "a case whose rays hit nothing tests little";
+    }
+    for (SimdPath p : {SIMD_SSE2, SIMD_AVX2, SIMD_AVX512}) {
+        if (!simdPathSupported(p))
+            continue;
+        ASSERT_TRUE(setSimdPath(p));
+        for (RayQuery q : {RAYS_NEAREST, RAYS_ANY}) {
+            SCOPED_TRACE(std::string(simdPathName(p)) + (q == RAYS_ANY ? " any" : " nearest"));
+            TestRays traced = rays;
+            traced.traceFast(sc, q);
+            EXPECT_EQ(compareRaySets(sc, rays, expected, traced, q), "");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RaySetTraversal, ::testing::ValuesIn(CASES),
+                         [](const ::testing::TestParamInfo<RaySetCase>& i) {
+                             std::string n = i.param.name;
+                             for (char& c : n)
+                                 c = c == ' ' ? '_' : c;
+                             return n;
+                         });
+
+// Occlusion is exactly "a nearest hit in the range exists": a ray set where
+// half the rays are blocked by a square halfway to their targets.
+TEST(RaySetTraversal, AnyHitIsANearestHitBelowTheLimit)
+{
+    TestScene sc;
+    sc.addQuad(vec_make(-1, 1, -1), vec_make(1, 1, -1), vec_make(1, 1, 1), vec_make(-1, 1, 1));
+    sc.addQuad(vec_make(-4, 0, -4), vec_make(4, 0, -4), vec_make(4, 0, 4), vec_make(-4, 0, 4));
+    sc.finish();
+    TestRays rays;
+    const vec3 light = vec_make(0, 2, 0);
+    for (int i = 0; i < 64; i++) {
+        vec3 target = vec_make(-3.5f + 7 * (i % 8) / 7.0f, 0, -3.5f + 7 * (i / 8) / 7.0f);
+        vec3 d = vec_sub(target, light);
+        rays.add(light, vec_norm(d), 0, vec_length(d) * 0.999f);
+    }
+    TestRays traced = rays;
+    traced.traceFast(sc, RAYS_ANY);
+    for (int k = 0; k < rays.count(); k++) {
+        // The square spans |x|, |z| <= 1 at height 1, halfway down: it
+        // blocks the targets with |x|, |z| <= 2.
+        const float x = -3.5f + 7 * (k % 8) / 7.0f, z = -3.5f + 7 * (k / 8) / 7.0f;
+        const bool blocked = fabsf(x) < 2 && fabsf(z) < 2;
+        EXPECT_EQ(traced.hit[k] >= 0, blocked) << "target " << x << ", " << z;
+    }
+}
+
+} // namespace
