@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "effects/gambit_light.h"
 #include "effects/gambit_render.h"
 #include "effects/rtdisplay.h"
 #include "libfont.h"
@@ -24,11 +25,14 @@ struct GambitState {
     bool made;
     int segments;
     GambitScene scene;
+    LitFrame lit; // made at the image's size with the scene
     GambitSteering steering;
     int frames, fps;
     float since;
+    bool lighting; // shadows and the mirror board, or the flat head-light
+    bool toggleHeld;
 };
-GambitState state = {false, GAMBIT_SEGMENTS, {}, {}, 0, 0, -1};
+GambitState state = {false, GAMBIT_SEGMENTS, {}, {}, {}, 0, 0, -1, true, false};
 
 void drawLine(uint8_t* fb, const char* text, int y)
 {
@@ -90,6 +94,7 @@ void setGambitDetail(int segments)
 {
     if (state.made) {
         freeGambitScene(&state.scene);
+        freeLitFrame(&state.lit);
         state.made = false;
     }
     state.segments = segments;
@@ -106,10 +111,33 @@ void gambitOverlayLines(size_t triangles, int rate, char* first, char* second, s
     snprintf(second, size, "fps: %d", rate);
 }
 
+const char* gambitLightingLine(bool lighting)
+{
+    return lighting ? "lighting: traced" : "lighting: flat";
+}
+
+void setGambitLighting(bool on)
+{
+    state.lighting = on;
+}
+
+bool gambitLighting(void)
+{
+    return state.lighting;
+}
+
+bool toggledByPress(bool down, bool* held, bool value)
+{
+    const bool pressed = down && !*held;
+    *held = down;
+    return pressed ? !value : value;
+}
+
 void gambitf(float time, uint8_t* fb)
 {
     if (!state.made) {
         state.scene = makeGambitScene(state.segments);
+        state.lit = makeLitFrame((int)xres, (int)yres);
         state.steering = gambitSteering();
         state.made = true;
     }
@@ -119,14 +147,21 @@ void gambitf(float time, uint8_t* fb)
     PointerMove still = {0, 0, 0, 0};
     PointerMove move = gambitinput ? pointerMove(gambitinput) : still;
     int keys = gambitinput ? heldKeys(gambitinput) : 0;
+    if (gambitinput)
+        state.lighting = toggledByPress(glfwGetKey(gambitinput, GLFW_KEY_L) == GLFW_PRESS, &state.toggleHeld,
+                                        state.lighting);
     CameraView view = steerGambit(&state.steering, time, move, keys, (int)xres, (int)yres);
 
     placeGambit(&state.scene, time);
-    renderGambit(&state.scene, &view, pixelKernels(simdPath()), fb);
+    if (state.lighting)
+        renderGambitLit(&state.scene, &view, pixelKernels(simdPath()), &state.lit, fb);
+    else
+        renderGambit(&state.scene, &view, pixelKernels(simdPath()), fb);
 
     countFrame((float)chessclock(), &state.frames, &state.fps, &state.since);
     char first[64], second[64];
     gambitOverlayLines((size_t)state.scene.packed.numtris, state.fps, first, second, sizeof first);
+    drawLine(fb, gambitLightingLine(state.lighting), 48);
     drawLine(fb, first, 28);
     drawLine(fb, second, 8);
     displayImageTextured(fb);

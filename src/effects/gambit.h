@@ -1,6 +1,7 @@
-// The gambit effect: a chess set of some 200 000 triangles playing a short
-// game, every piece moving, traced whole every frame by the camera frame
-// traversal with nothing kept between frames. The eye flies a scripted path
+// The gambit effect: a chess set of some 116 000 triangles playing a short
+// game, every piece moving, traced whole every frame with nothing kept
+// between frames: lit by a point light whose shadows and a mirror board
+// are ray traced (gambit_light.h), or by the chess view's flat head-light. The eye flies a scripted path
 // around the board; in a window that takes input (gambitinput set), the
 // chess view's controls take over once the pointer moves or a movement key
 // is held. An overlay in the demo's bitmap font gives the triangle count and
@@ -47,5 +48,17 @@ CameraView steerGambit(GambitSteering* s, float time, PointerMove move, int keys
 // The steering of gambitf's calls so far.
 GambitSteering gambitSteeringNow(void);
 
-// The overlay's two lines, as drawn.
+// The overlay's lines, as drawn: the triangle count, the frame rate, and
+// above them which lighting is on.
 void gambitOverlayLines(size_t triangles, int rate, char* first, char* second, size_t size);
+const char* gambitLightingLine(bool lighting);
+
+// Shadows and the mirror board (on, as the effect starts) or the flat
+// head-light of the plain chess view; in a window that takes input
+// (gambitinput set), each press of L switches them.
+void setGambitLighting(bool on);
+bool gambitLighting(void);
+
+// A switch that flips on each press of a key: `down` is the key now,
+// *held what it was at the last call (updated here).
+bool toggledByPress(bool down, bool* held, bool value);
