@@ -18,6 +18,7 @@
 #include "effects/chess.h"
 #include "effects/gambit.h"
 #include "effects/gambit_render.h"
+#include "gambit_lit.h"
 #include "effects/raytraced.h"
 #include "effects/rtdisplay.h"
 #include "effects/spotlight.h"
@@ -249,6 +250,8 @@ int main(int argc, char** argv)
         }
     }
     setGambitDetail(GAMBIT_SEGMENTS);
+    printLitGambitTable(fb.data());
+    omp_set_num_threads(threads);
     if (gambitOnly)
         return 0;
 

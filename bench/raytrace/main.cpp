@@ -34,6 +34,7 @@
 #include <omp.h>
 
 #include "embree_engine.h"
+#include "lit_passes.h"
 #include "engines.h"
 #include "raytrace/scene.h"
 #include "raytrace/fast/simd_path.h"
@@ -456,6 +457,7 @@ int main(int argc, char** argv)
             scaleScene(&s, m.scale);
         run(s, o, m.scale);
     }
+    runLitPasses(o.only, (int)o.width, (int)o.height);
     if (std::string("image sizes").find(o.only) != std::string::npos) {
         BenchScene s = icosphereScene(71);
         scaleScene(&s, scaled);

@@ -26,17 +26,6 @@ void freeRaySet(RaySet* r)
     *r = RaySet{};
 }
 
-bool raySetRayValid(const RaySet* r, int k)
-{
-    const float values[7] = {r->ox[k], r->oy[k], r->oz[k], r->dx[k], r->dy[k], r->dz[k], r->tmin[k]};
-    for (float x : values)
-        if (!std::isfinite(x))
-            return false;
-    if (r->t[k] != r->t[k])
-        return false;
-    return r->dx[k] != 0 || r->dy[k] != 0 || r->dz[k] != 0;
-}
-
 namespace {
 
 Ray rayOf(const RaySet* r, int k)

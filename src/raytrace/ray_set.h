@@ -22,7 +22,7 @@ struct RaySet {
     float* t;    // in: the farthest hit that counts; out: the hit kept
     float* u;    // barycentric weights of a triangle hit
     float* v;
-    int* hit; // in: -1; out: the key of the primitive hit, or -1
+    int* hit; // in: -1 (the traversal counts on it); out: the key of the primitive hit, or -1
     int count;
 };
 
@@ -44,7 +44,15 @@ void freeRaySet(RaySet* r);
 
 // Whether ray k can hit anything at all (finite origin, direction and tmin,
 // a t that is a number, a direction that is not zero).
-bool raySetRayValid(const RaySet* r, int k);
+inline bool raySetRayValid(const RaySet* r, int k)
+{
+    // x - x is 0 for a finite x and not a number otherwise, so the sum is 0
+    // exactly when all seven are finite.
+    const float finite = (r->ox[k] - r->ox[k]) + (r->oy[k] - r->oy[k]) + (r->oz[k] - r->oz[k]) +
+                         (r->dx[k] - r->dx[k]) + (r->dy[k] - r->dy[k]) + (r->dz[k] - r->dz[k]) +
+                         (r->tmin[k] - r->tmin[k]);
+    return (finite == 0) & (r->t[k] == r->t[k]) & ((r->dx[k] != 0) | (r->dy[k] != 0) | (r->dz[k] != 0));
+}
 
 // The plain form: every valid ray against every sphere, then every triangle,
 // of s in array order, with the closest-hit rule of the intersection tests

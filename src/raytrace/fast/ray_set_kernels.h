@@ -40,13 +40,14 @@ struct LeafPrims {
 
 struct RaySetKernels {
     // The rays of r at list[0 .. n), which all start at the origin the
-    // primitives were readied for, against the listed spheres, then the
-    // listed triangles. With `any`, a ray that has a hit stops testing.
+    // primitives were readied for (their origins are not read), against
+    // each group's spheres, then its triangles, group after group. With
+    // `any`, a ray that has a hit stops testing.
     void (*sharedLeaf)(RaySet* r, const int* list, int n, const SharedTriangle* tris,
-                       const SharedSphere* spheres, LeafPrims prims, int any);
+                       const SharedSphere* spheres, const LeafPrims* groups, int ngroups, int any);
     // The same for rays with origins of their own, against packed primitives.
     void (*leaf)(RaySet* r, const int* list, int n, const PackedTriangle* tris, const PackedSphere* spheres,
-                 LeafPrims prims, int any);
+                 const LeafPrims* groups, int ngroups, int any);
     int lanes;
 };
 

@@ -29,18 +29,23 @@ struct Gathered {
     alignas(64) int hit[W];
 };
 
+// With `origins` false the origins are left out (rays that share one
+// never read theirs).
+template <bool origins>
 KERNEL Lanes gather(const RaySet* r, const int* list, int n, Gathered* g, int any)
 {
     float* const src[10] = {r->ox, r->oy, r->oz, r->dx, r->dy, r->dz, r->tmin, r->t, r->u, r->v};
-    for (int a = 0; a < 10; a++)
+    for (int a = origins ? 0 : 3; a < 10; a++)
         for (int k = 0; k < W; k++)
             g->f[a][k] = src[a][list[k < n ? k : 0]];
     for (int k = 0; k < W; k++)
         g->hit[k] = r->hit[list[k < n ? k : 0]];
     Lanes l;
-    l.ox = ld(g->f[0]);
-    l.oy = ld(g->f[1]);
-    l.oz = ld(g->f[2]);
+    if (origins) {
+        l.ox = ld(g->f[0]);
+        l.oy = ld(g->f[1]);
+        l.oz = ld(g->f[2]);
+    }
     l.dx = ld(g->f[3]);
     l.dy = ld(g->f[4]);
     l.dz = ld(g->f[5]);
@@ -167,32 +172,38 @@ KERNEL void triangle(Lanes& l, const PackedTriangle& T, int any)
     triangleTail(l, T.u, hx, hy, hz, sx, sy, sz, qx, qy, qz, vq, T.key, any);
 }
 
-void sharedLeaf(RaySet* r, const int* list, int n, const SharedTriangle* tris, const SharedSphere* spheres,
-                LeafPrims prims, int any)
+void sharedLeaf(RaySet* r, const int* list, int n, const SharedTriangle* tris, const SharedSphere* spheres, const LeafPrims* groups,
+               int ngroups, int any)
 {
     Gathered g;
     for (int i = 0; i < n; i += W) {
         const int m = n - i < W ? n - i : W;
-        Lanes l = gather(r, list + i, m, &g, any);
-        for (int k = 0; k < prims.spheres && bits(l.live) != 0; k++)
-            sharedSphere(l, spheres[prims.list[k]], any);
-        for (int k = prims.spheres; k < prims.count && bits(l.live) != 0; k++)
-            sharedTriangle(l, tris[prims.list[k] - prims.triBase], any);
+        Lanes l = gather<false>(r, list + i, m, &g, any);
+        for (int j = 0; j < ngroups; j++) {
+            const LeafPrims& p = groups[j];
+            for (int k = 0; k < p.spheres && bits(l.live) != 0; k++)
+                sharedSphere(l, spheres[p.list[k]], any);
+            for (int k = p.spheres; k < p.count && bits(l.live) != 0; k++)
+                sharedTriangle(l, tris[p.list[k] - p.triBase], any);
+        }
         scatter(r, list + i, m, &g, l);
     }
 }
 
-void leaf(RaySet* r, const int* list, int n, const PackedTriangle* tris, const PackedSphere* spheres,
-          LeafPrims prims, int any)
+void leaf(RaySet* r, const int* list, int n, const PackedTriangle* tris, const PackedSphere* spheres, const LeafPrims* groups,
+         int ngroups, int any)
 {
     Gathered g;
     for (int i = 0; i < n; i += W) {
         const int m = n - i < W ? n - i : W;
-        Lanes l = gather(r, list + i, m, &g, any);
-        for (int k = 0; k < prims.spheres && bits(l.live) != 0; k++)
-            sphere(l, spheres[prims.list[k]], any);
-        for (int k = prims.spheres; k < prims.count && bits(l.live) != 0; k++)
-            triangle(l, tris[prims.list[k] - prims.triBase], any);
+        Lanes l = gather<true>(r, list + i, m, &g, any);
+        for (int j = 0; j < ngroups; j++) {
+            const LeafPrims& p = groups[j];
+            for (int k = 0; k < p.spheres && bits(l.live) != 0; k++)
+                sphere(l, spheres[p.list[k]], any);
+            for (int k = p.spheres; k < p.count && bits(l.live) != 0; k++)
+                triangle(l, tris[p.list[k] - p.triBase], any);
+        }
         scatter(r, list + i, m, &g, l);
     }
 }

@@ -17,6 +17,19 @@
 
 namespace {
 
+// Of two numbers (never NaN here), without the library call.
+template <class T>
+inline T lesser(T a, T b)
+{
+    return a < b ? a : b;
+}
+
+template <class T>
+inline T greater(T a, T b)
+{
+    return a > b ? a : b;
+}
+
 // ---------------------------------------------------------------------------
 // [SECTION] where rays and primitives fall on a face
 // ---------------------------------------------------------------------------
@@ -62,34 +75,43 @@ Seen seenOnFace(const double q[3], int f)
     return s;
 }
 
-// The rectangle of face f where a ray's hit on the hull of the n points (or
-// within `slack` of it) can fall, given the rectangle `all` the face's rays
-// lie in. A hull reaching to the origin's side of the face could be seen
-// anywhere; one wholly behind it nowhere.
-Rect rectSeeing(const double (*q)[3], int n, double slack, int f, Rect all)
+double depthOnFace(const double q[3], int f)
 {
-    double wlo = INFINITY, whi = -INFINITY;
-    for (int i = 0; i < n; i++) {
-        const double w = f % 2 ? -q[i][f / 2] : q[i][f / 2];
-        wlo = w < wlo ? w : wlo;
-        whi = w > whi ? w : whi;
+    return f % 2 ? -q[f / 2] : q[f / 2];
+}
+
+// How near to the origin the hull of the points can come: no nearer than
+// the box around them.
+double boxGap(const double (*q)[3], int n)
+{
+    double gap2 = 0;
+    for (int k = 0; k < 3; k++) {
+        double lo = INFINITY, hi = -INFINITY;
+        for (int i = 0; i < n; i++) {
+            lo = lesser(lo, q[i][k]);
+            hi = greater(hi, q[i][k]);
+        }
+        const double out = lo > 0 ? lo : hi < 0 ? -hi : 0;
+        gap2 += out * out;
     }
-    if (!(whi + slack > 0))
-        return NOWHERE;
-    const double near = wlo - slack;
-    if (!(near > 1e-9 * (std::fabs(wlo) + slack)))
-        return all;
+    return std::sqrt(gap2);
+}
+
+// The rectangle of face f holding the positions of the points' hull, every
+// point at depth `near` or more, grown for hits up to `slack` off it: such
+// a hit moves its position by at most slack (1 + |position|) over its
+// depth.
+Rect rectInFront(const double (*q)[3], int n, double slack, double near, int f, Rect all)
+{
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY, far = 0;
     for (int i = 0; i < n; i++) {
         const Seen s = seenOnFace(q[i], f);
-        x0 = s.x < x0 ? s.x : x0;
-        x1 = s.x > x1 ? s.x : x1;
-        y0 = s.y < y0 ? s.y : y0;
-        y1 = s.y > y1 ? s.y : y1;
-        far = std::fmax(far, std::fmax(std::fabs(s.x), std::fabs(s.y)));
+        x0 = lesser(x0, s.x);
+        x1 = greater(x1, s.x);
+        y0 = lesser(y0, s.y);
+        y1 = greater(y1, s.y);
+        far = greater(far, greater(std::fabs(s.x), std::fabs(s.y)));
     }
-    // A point within slack of the hull moves its position by at most
-    // slack (1 + |position|) over its depth, which is at least `near`.
     const double grow = slack * (1 + far) / near * (1 + 1e-9) + POSITION_MARGIN;
     Rect r = {(float)(x0 - grow), (float)(y0 - grow), (float)(x1 + grow), (float)(y1 + grow)};
     if (!(r.x0 <= all.x1 && r.x1 >= all.x0 && r.y0 <= all.y1 && r.y1 >= all.y0))
@@ -97,25 +119,70 @@ Rect rectSeeing(const double (*q)[3], int n, double slack, int f, Rect all)
     return r;
 }
 
+// The part of the triangle at depth c or more on face f: up to four corners
+// into out; returns how many.
+int clipTriangle(const double (*q)[3], int f, double c, double out[4][3])
+{
+    int m = 0;
+    for (int i = 0; i < 3; i++) {
+        const double* a = q[i];
+        const double* b = q[(i + 1) % 3];
+        const double wa = depthOnFace(a, f), wb = depthOnFace(b, f);
+        if (wa >= c) {
+            for (int k = 0; k < 3; k++)
+                out[m][k] = a[k];
+            m++;
+        }
+        if ((wa >= c) != (wb >= c)) {
+            const double w = (c - wa) / (wb - wa);
+            for (int k = 0; k < 3; k++)
+                out[m][k] = a[k] + w * (b[k] - a[k]);
+            m++;
+        }
+    }
+    return m;
+}
+
+// A triangle that reaches to the origin's side of a face (or near it) can
+// still be placed on it when it passes well clear of the origin: a hit on
+// a ray of the face lies in the pyramid of positions within [-1, 1], whose
+// points are at most sqrt(3) times their depth from the origin, so a hit
+// within slack of a triangle no nearer than d lies within slack of a part
+// of it at depth d / 2 or more, as long as slack is below this share of d.
+const double CLEAR_OF_ORIGIN = 0.04;
+
+// The rectangle of face f where a ray's hit on the hull of the n points (or
+// within `slack` of it) can fall, given the rectangle `all` the face's rays
+// lie in: NOWHERE for a hull wholly behind the face's origin, `all` where
+// nothing better is known.
+Rect rectSeeing(const double (*q)[3], int n, double slack, int f, Rect all)
+{
+    double wlo = INFINITY, whi = -INFINITY;
+    for (int i = 0; i < n; i++) {
+        wlo = lesser(wlo, depthOnFace(q[i], f));
+        whi = greater(whi, depthOnFace(q[i], f));
+    }
+    if (!(whi + slack > 0))
+        return NOWHERE;
+    if (wlo - slack > 1e-9 * (std::fabs(wlo) + slack))
+        return rectInFront(q, n, slack, wlo - slack, f, all);
+    const double d = boxGap(q, n);
+    if (n != 3 || !(d > 0 && slack <= CLEAR_OF_ORIGIN * d))
+        return all;
+    double part[4][3];
+    const int m = clipTriangle(q, f, d / 2, part);
+    return m == 0 ? NOWHERE : rectInFront(part, m, slack, d / 2 - slack, f, all);
+}
+
 // Whether every hit on the hull of the points, or within slack of it, is
 // farther from the origin than `tmax` allows or nearer than `tmin` allows
-// (directions being unit vectors to within float rounding). The hull's
-// nearest point is no nearer than the box around the points.
+// (directions being unit vectors to within float rounding).
 bool outOfReach(const double (*q)[3], int n, double slack, double tmin, double tmax)
 {
-    double farthest = 0, gap2 = 0;
+    double farthest = 0;
     for (int i = 0; i < n; i++)
-        farthest = std::fmax(farthest, std::sqrt(q[i][0] * q[i][0] + q[i][1] * q[i][1] + q[i][2] * q[i][2]));
-    for (int k = 0; k < 3; k++) {
-        double lo = INFINITY, hi = -INFINITY;
-        for (int i = 0; i < n; i++) {
-            lo = std::fmin(lo, q[i][k]);
-            hi = std::fmax(hi, q[i][k]);
-        }
-        const double out = lo > 0 ? lo : hi < 0 ? -hi : 0;
-        gap2 += out * out;
-    }
-    const double nearest = std::sqrt(gap2) - slack;
+        farthest = greater(farthest, std::sqrt(q[i][0] * q[i][0] + q[i][1] * q[i][1] + q[i][2] * q[i][2]));
+    const double nearest = boxGap(q, n) - slack;
     return nearest > tmax * 1.0001 || (farthest + slack) * 1.0001 < tmin;
 }
 
@@ -129,16 +196,36 @@ struct FaceRays {
 
 // Rectangles of the primitives on face f (unified positions: spheres, then
 // triangles), NOWHERE for those no ray of the face can hit.
-void rectsOnFace(const PackedScene* s, const double origin[3], int f, const FaceRays& face, Rect* rects)
+// How far from each primitive (unified positions) a hit of a ray from
+// the origin can lie, rounded up; negative for a triangle no ray can hit.
+void reachFromOrigin(const PackedScene* s, const double origin[3], float* reach)
 {
     const int ns = s->numspheres;
 #pragma omp parallel for schedule(static)
     for (int i = 0; i < ns + s->numtris; i++) {
-        double q[8][3], slack;
+        if (i < ns) {
+            reach[i] = (float)(sphereReach(origin, s->spheres[i]) * (1 + 1e-6));
+            continue;
+        }
+        const TriangleReach r = triangleReach(origin, s->tris[i - ns]);
+        reach[i] = r.never ? -1.0f : (float)(r.slack * (1 + 1e-6));
+    }
+}
+
+void rectsOnFace(const PackedScene* s, const double origin[3], const float* reach, int f, const FaceRays& face,
+                 Rect* rects)
+{
+    const int ns = s->numspheres;
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < ns + s->numtris; i++) {
+        double q[8][3], slack = reach[i];
         int n;
+        if (slack < 0) {
+            rects[i] = NOWHERE;
+            continue;
+        }
         if (i < ns) {
             const PackedSphere& S = s->spheres[i];
-            slack = sphereReach(origin, S);
             for (int c = 0; c < 8; c++)
                 for (int k = 0; k < 3; k++)
                     q[c][k] = S.centre[k] + (c >> k & 1 ? slack : -slack) - origin[k];
@@ -146,12 +233,6 @@ void rectsOnFace(const PackedScene* s, const double origin[3], int f, const Face
             slack = 0;
         } else {
             const PackedTriangle& T = s->tris[i - ns];
-            const TriangleReach reach = triangleReach(origin, T);
-            if (reach.never) {
-                rects[i] = NOWHERE;
-                continue;
-            }
-            slack = reach.slack;
             for (int k = 0; k < 3; k++) {
                 q[0][k] = (double)T.pt0[k] - origin[k];
                 q[1][k] = q[0][k] + T.u[k];
@@ -289,9 +370,28 @@ struct DirTracer {
     Arena* arena;
 };
 
-void leafTest(DirTracer& T, const int* rays, int n, const int* prims, int np)
+// The listed primitives, and those carried down from above, on the rays.
+struct PrimList {
+    const int* list;
+    int count;
+};
+
+void leafTest(DirTracer& T, const int* rays, int n, PrimList own, PrimList carried)
 {
-    T.k->sharedLeaf(T.r, rays, n, T.tris, T.spheres, leafPrims(prims, np, T.numspheres), T.any);
+    const LeafPrims groups[2] = {leafPrims(carried.list, carried.count, T.numspheres),
+                                 leafPrims(own.list, own.count, T.numspheres)};
+    T.k->sharedLeaf(T.r, rays, n, T.tris, T.spheres, groups, 2, T.any);
+}
+
+// The sorted union of two sorted lists of distinct positions, from the
+// arena.
+PrimList merged(Arena* a, PrimList x, PrimList y)
+{
+    int* out = takeArray<int>(a, x.count + y.count);
+    int i = 0, j = 0, n = 0;
+    while (i < x.count || j < y.count)
+        out[n++] = j == y.count || (i < x.count && x.list[i] < y.list[j]) ? x.list[i++] : y.list[j++];
+    return PrimList{out, n};
 }
 
 bool covers(const Rect& p, const Rect& node)
@@ -299,11 +399,18 @@ bool covers(const Rect& p, const Rect& node)
     return p.x0 <= node.x0 && p.x1 >= node.x1 && p.y0 <= node.y0 && p.y1 >= node.y1;
 }
 
-void traceNode(DirTracer& T, Rect node, int* rays, int n, const int* prims, int np, int depth);
+void traceNode(DirTracer& T, Rect node, int* rays, int n, const int* prims, int np, PrimList carried, int depth);
+
+// A node is a leaf when testing all its pairs costs less than splitting
+// it would: few primitives, a single ray, or few pairs in all.
+bool isLeaf(int n, int np)
+{
+    return np < RAYS_LEAF_PRIMITIVES || n < 2 || (long long)n * np <= RAYS_LEAF_PAIRS;
+}
 
 // Splits the node at the middle of its longer side: rays below the middle go
 // down, the others up; a primitive goes wherever its rectangle reaches.
-void splitNode(DirTracer& T, Rect node, int* rays, int n, const int* prims, int np, int depth)
+void splitNode(DirTracer& T, Rect node, int* rays, int n, const int* prims, int np, PrimList carried, int depth)
 {
     const bool alongX = node.x1 - node.x0 >= node.y1 - node.y0;
     const float mid = alongX ? 0.5f * (node.x0 + node.x1) : 0.5f * (node.y0 + node.y1);
@@ -328,19 +435,21 @@ void splitNode(DirTracer& T, Rect node, int* rays, int n, const int* prims, int 
     Rect lowerNode = node, upperNode = node;
     (alongX ? lowerNode.x1 : lowerNode.y1) = mid;
     (alongX ? upperNode.x0 : upperNode.y0) = mid;
-    traceNode(T, lowerNode, rays, below, lower, nlower, depth + 1);
-    traceNode(T, upperNode, rays + below, n - below, upper, nupper, depth + 1);
+    traceNode(T, lowerNode, rays, below, lower, nlower, carried, depth + 1);
+    traceNode(T, upperNode, rays + below, n - below, upper, nupper, carried, depth + 1);
 }
 
-// The node's rays against its primitives: those that cover the whole node
-// at once (they would go to every part), the rest split further or, in a
-// small node, tested on every ray.
-void traceNode(DirTracer& T, Rect node, int* rays, int n, const int* prims, int np, int depth)
+// The node's rays against its primitives. Those that cover the whole node
+// would go to every part of it: they are carried down beside the split
+// ones, to be tested with them in the leaves, so that each ray is fetched
+// once. The others are split further or, in a small node, tested on every
+// ray.
+void traceNode(DirTracer& T, Rect node, int* rays, int n, const int* prims, int np, PrimList carried, int depth)
 {
-    if (n == 0 || np == 0)
+    if (n == 0 || np + carried.count == 0)
         return;
-    if (n < RAYS_LEAF_RAYS || np < RAYS_LEAF_PRIMITIVES || depth >= RAYS_MAX_DEPTH) {
-        leafTest(T, rays, n, prims, np);
+    if (isLeaf(n, np) || depth >= RAYS_MAX_DEPTH) {
+        leafTest(T, rays, n, PrimList{prims, np}, carried);
         return;
     }
     Mark m = mark(T.arena);
@@ -353,17 +462,12 @@ void traceNode(DirTracer& T, Rect node, int* rays, int n, const int* prims, int 
         else
             rest[nrest++] = prims[i];
     }
-    if (ncover > 0) {
-        leafTest(T, rays, n, cover, ncover);
-        if (T.any)
-            n = raysWithoutHit(T.r, rays, n);
-    }
-    if (n > 0 && nrest > 0) {
-        if (n < RAYS_LEAF_RAYS || nrest < RAYS_LEAF_PRIMITIVES)
-            leafTest(T, rays, n, rest, nrest);
-        else
-            splitNode(T, node, rays, n, rest, nrest, depth);
-    }
+    if (ncover > 0)
+        carried = merged(T.arena, carried, PrimList{cover, ncover});
+    if (isLeaf(n, nrest))
+        leafTest(T, rays, n, PrimList{rest, nrest}, carried);
+    else
+        splitNode(T, node, rays, n, rest, nrest, carried, depth);
     release(T.arena, m);
 }
 
@@ -436,14 +540,68 @@ FaceRays faceRays(const RaySet* r, int* list, int n, const float* px, const floa
     FaceRays f = {list, n, {INFINITY, INFINITY, -INFINITY, -INFINITY}, INFINITY, 0};
     for (int k = 0; k < n; k++) {
         const int i = list[k];
-        f.all.x0 = std::fmin(f.all.x0, px[i]);
-        f.all.x1 = std::fmax(f.all.x1, px[i]);
-        f.all.y0 = std::fmin(f.all.y0, py[i]);
-        f.all.y1 = std::fmax(f.all.y1, py[i]);
-        f.tmin = std::fmin(f.tmin, (double)r->tmin[i]);
-        f.tmax = std::fmax(f.tmax, (double)r->t[i]);
+        f.all.x0 = lesser(f.all.x0, px[i]);
+        f.all.x1 = greater(f.all.x1, px[i]);
+        f.all.y0 = lesser(f.all.y0, py[i]);
+        f.all.y1 = greater(f.all.y1, py[i]);
+        f.tmin = lesser(f.tmin, (double)r->tmin[i]);
+        f.tmax = greater(f.tmax, (double)r->t[i]);
     }
     return f;
+}
+
+// A tile's rays copied next to each other, so that its recursion finds
+// them in cache; list holds their places in the copy. Their origins, which
+// the shared leaf never reads, are left out, and u, v, which no ray has
+// before its first hit, start at 0; only the rays that hit go back.
+struct TileCopy {
+    RaySet rays;
+    float* px;
+    float* py;
+    int* list;
+};
+
+TileCopy copyTile(const DirTracer& base, const int* rays, int n, Arena* a)
+{
+    TileCopy c;
+    c.rays = RaySet{};
+    float** const fields[7] = {&c.rays.dx, &c.rays.dy, &c.rays.dz, &c.rays.tmin, &c.rays.t, &c.rays.u, &c.rays.v};
+    for (float** f : fields)
+        *f = takeArray<float>(a, n);
+    c.rays.hit = takeArray<int>(a, n);
+    c.rays.count = n;
+    c.px = takeArray<float>(a, n);
+    c.py = takeArray<float>(a, n);
+    c.list = takeArray<int>(a, n);
+    const RaySet* r = base.r;
+    for (int k = 0; k < n; k++) {
+        const int i = rays[k];
+        c.rays.dx[k] = r->dx[i];
+        c.rays.dy[k] = r->dy[i];
+        c.rays.dz[k] = r->dz[i];
+        c.rays.tmin[k] = r->tmin[i];
+        c.rays.t[k] = r->t[i];
+        c.rays.u[k] = 0;
+        c.rays.v[k] = 0;
+        c.rays.hit[k] = r->hit[i];
+        c.px[k] = base.px[i];
+        c.py[k] = base.py[i];
+        c.list[k] = k;
+    }
+    return c;
+}
+
+void returnTile(RaySet* r, const int* rays, const TileCopy& c)
+{
+    for (int k = 0; k < c.rays.count; k++) {
+        if (c.rays.hit[k] < 0)
+            continue;
+        const int i = rays[k];
+        r->t[i] = c.rays.t[k];
+        r->u[i] = c.rays.u[k];
+        r->v[i] = c.rays.v[k];
+        r->hit[i] = c.rays.hit[k];
+    }
 }
 
 void traceTiles(DirTracer base, const Tiling& t, const TileLists& l)
@@ -456,9 +614,18 @@ void traceTiles(DirTracer base, const Tiling& t, const TileLists& l)
         T.arena = &arena;
 #pragma omp for schedule(dynamic, 1)
         for (int i = 0; i < tiles; i++) {
-            const int r0 = l.rayStart[i], p0 = l.primStart[i];
-            traceNode(T, tileRect(t, i % t.side, i / t.side), l.rays + r0, l.rayStart[i + 1] - r0, l.prims + p0,
-                      l.primStart[i + 1] - p0, 0);
+            const int r0 = l.rayStart[i], n = l.rayStart[i + 1] - r0, p0 = l.primStart[i];
+            if (n == 0 || l.primStart[i + 1] == p0)
+                continue;
+            Mark m = mark(&arena);
+            TileCopy c = copyTile(base, l.rays + r0, n, &arena);
+            T.r = &c.rays;
+            T.px = c.px;
+            T.py = c.py;
+            traceNode(T, tileRect(t, i % t.side, i / t.side), c.list, n, l.prims + p0, l.primStart[i + 1] - p0,
+                      PrimList{nullptr, 0}, 0);
+            returnTile(base.r, l.rays + r0, c);
+            release(&arena, m);
         }
         freeArena(&arena);
     }
@@ -479,6 +646,8 @@ void traceSharedOrigin(RaySet* r, int* list, int n, const PackedScene* s, RayQue
     readyShared(s, o, tris, spheres);
     const int numprims = s->numspheres + s->numtris;
     Rect* rects = takeArray<Rect>(&arena, numprims);
+    float* reach = takeArray<float>(&arena, numprims);
+    reachFromOrigin(s, origin, reach);
     DirTracer base = {r, px, py, rects, tris, spheres, s->numspheres, raySetKernels(simdPath()),
                       query == RAYS_ANY, nullptr};
     for (int f = 0; f < FACES; f++) {
@@ -487,7 +656,7 @@ void traceSharedOrigin(RaySet* r, int* list, int n, const PackedScene* s, RayQue
             continue;
         Mark m = mark(&arena);
         const FaceRays face = faceRays(r, list + faceStart[f], count, px, py);
-        rectsOnFace(s, origin, f, face, rects);
+        rectsOnFace(s, origin, reach, f, face, rects);
         const Tiling t = makeTiling(face.all, count);
         traceTiles(base, t, binTiles(t, face, px, py, rects, numprims, &arena));
         release(&arena, m);

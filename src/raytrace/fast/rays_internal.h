@@ -7,10 +7,13 @@
 #include "raytrace/ray_set.h"
 
 // A partition stops splitting below these: fewer rays than LEAF_RAYS (as
-// the row traversal), or fewer primitives than LEAF_PRIMITIVES, or a depth
-// of MAX_DEPTH (rays that share a direction, or primitives that meet at a
-// point, can fill every smaller partition alike).
+// the row traversal; splitting directions, rays and primitives are weighed
+// together instead: at most LEAF_PAIRS of them, measured on gambit's shadow
+// and mirror rays, where 1024 to 4096 do alike), or fewer primitives than
+// LEAF_PRIMITIVES, or a depth of MAX_DEPTH (rays that share a direction, or
+// primitives that meet at a point, can fill every smaller partition alike).
 const int RAYS_LEAF_RAYS = 20;
+const int RAYS_LEAF_PAIRS = 2048;
 const int RAYS_LEAF_PRIMITIVES = 16;
 const int RAYS_MAX_DEPTH = 48;
 

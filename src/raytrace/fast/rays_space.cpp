@@ -11,6 +11,19 @@
 
 namespace {
 
+// Of two numbers (never NaN here), without the library call.
+template <class T>
+inline T lesser(T a, T b)
+{
+    return a < b ? a : b;
+}
+
+template <class T>
+inline T greater(T a, T b)
+{
+    return a > b ? a : b;
+}
+
 struct Box {
     float lo[3], hi[3];
 };
@@ -36,8 +49,8 @@ bool segmentMeets(const RaySet* r, int i, const Box& b)
             continue;
         }
         const double t1 = (lo - o[k]) / d[k], t2 = (hi - o[k]) / d[k];
-        enter = std::fmax(enter, std::fmin(t1, t2));
-        leave = std::fmin(leave, std::fmax(t1, t2));
+        enter = greater(enter, lesser(t1, t2));
+        leave = lesser(leave, greater(t1, t2));
     }
     return enter <= leave;
 }
@@ -49,8 +62,8 @@ Box grownBox(const double (*p)[3], int n, double slack)
     for (int k = 0; k < 3; k++) {
         double lo = INFINITY, hi = -INFINITY;
         for (int i = 0; i < n; i++) {
-            lo = std::fmin(lo, p[i][k]);
-            hi = std::fmax(hi, p[i][k]);
+            lo = lesser(lo, p[i][k]);
+            hi = greater(hi, p[i][k]);
         }
         b.lo[k] = (float)(lo - slack - std::fabs(lo) * 1e-6);
         b.hi[k] = (float)(hi + slack + std::fabs(hi) * 1e-6);
@@ -70,7 +83,7 @@ void primitiveBoxes(const PackedScene* s, const Box& origins, Box* boxes)
         if (i < ns) {
             const PackedSphere& S = s->spheres[i];
             for (int k = 0; k < 3; k++) {
-                const double gap = std::fmax(std::fabs(origins.lo[k] - (double)S.centre[k]),
+                const double gap = greater(std::fabs(origins.lo[k] - (double)S.centre[k]),
                                              std::fabs(origins.hi[k] - (double)S.centre[k]));
                 far += gap * gap;
                 p[0][k] = S.centre[k];
@@ -85,7 +98,7 @@ void primitiveBoxes(const PackedScene* s, const Box& origins, Box* boxes)
             continue;
         }
         for (int k = 0; k < 3; k++) {
-            far += std::fmax(std::fabs(origins.lo[k] - (double)T.pt0[k]), std::fabs(origins.hi[k] - (double)T.pt0[k]));
+            far += greater(std::fabs(origins.lo[k] - (double)T.pt0[k]), std::fabs(origins.hi[k] - (double)T.pt0[k]));
             p[0][k] = T.pt0[k];
             p[1][k] = (double)T.pt0[k] + T.u[k];
             p[2][k] = (double)T.pt0[k] + T.v[k];
@@ -132,7 +145,8 @@ void traceBox(SpaceTracer& T, const Box& box, int* rays, int n, const int* prims
     if (n == 0 || np == 0)
         return;
     if (n < RAYS_LEAF_RAYS || np < RAYS_LEAF_PRIMITIVES || depth >= RAYS_MAX_DEPTH) {
-        T.k->leaf(T.r, rays, n, T.s->tris, T.s->spheres, leafPrims(prims, np, T.s->numspheres), T.any);
+        const LeafPrims group = leafPrims(prims, np, T.s->numspheres);
+        T.k->leaf(T.r, rays, n, T.s->tris, T.s->spheres, &group, 1, T.any);
         return;
     }
     int axis = 0;
@@ -153,8 +167,8 @@ Box boxAround(const Box* boxes, int n)
     for (int i = 0; i < n; i++)
         for (int k = 0; k < 3; k++)
             if (boxes[i].lo[0] <= boxes[i].hi[0]) {
-                all.lo[k] = std::fmin(all.lo[k], boxes[i].lo[k]);
-                all.hi[k] = std::fmax(all.hi[k], boxes[i].hi[k]);
+                all.lo[k] = lesser(all.lo[k], boxes[i].lo[k]);
+                all.hi[k] = greater(all.hi[k], boxes[i].hi[k]);
             }
     return all;
 }
@@ -165,8 +179,8 @@ Box originsBox(const RaySet* r, const int* list, int n)
     for (int k = 0; k < n; k++) {
         const float o[3] = {r->ox[list[k]], r->oy[list[k]], r->oz[list[k]]};
         for (int a = 0; a < 3; a++) {
-            b.lo[a] = std::fmin(b.lo[a], o[a]);
-            b.hi[a] = std::fmax(b.hi[a], o[a]);
+            b.lo[a] = lesser(b.lo[a], o[a]);
+            b.hi[a] = greater(b.hi[a], o[a]);
         }
     }
     return b;
