@@ -287,9 +287,10 @@ TEST(CaptureTool, SameCommandSameBytes)
     }
 }
 
-// The gambit frames show both sides' pieces on the board under the two
-// overlay lines (white 9 x 15 glyphs from column 8, "triangles: 116240"
-// above the frame rate), and the eye moves between them.
+// The gambit frames show both sides' pieces on the lit board under the
+// overlay lines (white 9 x 15 glyphs from column 8, the lighting and
+// "triangles: 116240" above the frame rate), and the eye moves between
+// them.
 TEST(CaptureTool, GambitFramesShowTheMovingSetUnderItsFigures)
 {
     NEED_DISPLAY();
@@ -300,24 +301,35 @@ TEST(CaptureTool, GambitFramesShowTheMovingSetUnderItsFigures)
     for (const Rgb& image : frames) {
         ASSERT_EQ(image.width, 1920);
         ASSERT_EQ(image.height, 1080);
+        // The overlay's white ink (every channel high; the lit pieces'
+        // highlights are white in one or two at most).
         Span rows, cols;
-        inkBox(image, 0, 1080 - 60, 400, 1080, 240, &rows, &cols);
+        for (int y = 1080 - 80; y < 1080; y++)
+            for (int x = 0; x < 400; x++) {
+                const uint8_t* p = image.at(x, y);
+                if (p[0] >= 240 && p[1] >= 240 && p[2] >= 240) {
+                    rows.lo = std::min(rows.lo, y);
+                    rows.hi = std::max(rows.hi, y);
+                    cols.lo = std::min(cols.lo, x);
+                    cols.hi = std::max(cols.hi, x);
+                }
+            }
         EXPECT_GE(cols.lo, 8);
         EXPECT_LT(cols.lo, 8 + 9);
         EXPECT_GT(cols.hi, 8 + 9 * 16);
         EXPECT_LT(cols.hi, 8 + 9 * 17);
-        EXPECT_GT(rows.hi - rows.lo, 20) << "two lines";
-        int redPixels = 0, bluePixels = 0, greyPixels = 0;
+        EXPECT_GT(rows.hi - rows.lo, 40) << "three lines";
+        int redPixels = 0, bluePixels = 0, lightSquares = 0;
         for (int y = 0; y < 1080; y++)
             for (int x = 0; x < 1920; x++) {
                 const uint8_t* p = image.at(x, y);
                 redPixels += p[0] > 2 * p[1] + 20;
                 bluePixels += p[2] > 2 * p[0] + 40;
-                greyPixels += p[0] > 20 && p[0] == p[1] && p[1] == p[2];
+                lightSquares += p[0] > 150 && p[0] >= p[1] && p[1] >= p[2] && p[0] - p[2] < 60;
             }
         EXPECT_GT(redPixels, 5000) << "white's pieces";
         EXPECT_GT(bluePixels, 5000) << "black's pieces";
-        EXPECT_GT(greyPixels, 50000) << "the board's light squares";
+        EXPECT_GT(lightSquares, 50000) << "the board's light squares";
     }
     EXPECT_NE(frames[0].pixels, frames[1].pixels);
 }

@@ -17,6 +17,24 @@
 // [SECTION] memory
 // ---------------------------------------------------------------------------
 
+bool sendsShadowRay(vec3 eye, const float pt0[3], const float normal[3])
+{
+    float toEye = 0, toLight = 0;
+    for (int k = 0; k < 3; k++) {
+        toEye += normal[k] * (eye.xyz[k] - pt0[k]);
+        toLight += normal[k] * (GAMBIT_LIGHT.xyz[k] - pt0[k]);
+    }
+    return (toEye > 0) == (toLight > 0) && toLight != 0;
+}
+
+void shadowRayTo(vec3 point, vec3* direction, float* length)
+{
+    const vec3 toPoint = vec_sub(point, GAMBIT_LIGHT);
+    const float far = vec_length(toPoint);
+    *direction = vec_norm(toPoint);
+    *length = far - SHADOW_SHORTFALL * far - SHADOW_SHORTFALL;
+}
+
 LitFrame makeLitFrame(int width, int height)
 {
     LitFrame f;
@@ -71,20 +89,9 @@ PrimaryHit primaryHit(const LitFrame* f, int x, int y)
     return PrimaryHit{p.t[lane], p.u[lane], p.v[lane], p.hit[lane]};
 }
 
-// A point of the triangle's plane lit by the light and seen by the eye: the
-// light and the eye on the same side of it (its own face then cannot block
-// the light). Decided from the triangle, not the point, so every step
-// decides alike.
 bool facesLight(const GambitScene* g, vec3 eye, int key)
 {
-    const PackedTriangle& t = g->packed.tris[key];
-    const float* n = g->shades[key].p;
-    float toEye = 0, toLight = 0;
-    for (int k = 0; k < 3; k++) {
-        toEye += n[k] * (eye.xyz[k] - t.pt0[k]);
-        toLight += n[k] * (GAMBIT_LIGHT.xyz[k] - t.pt0[k]);
-    }
-    return (toEye > 0) == (toLight > 0) && toLight != 0;
+    return sendsShadowRay(eye, g->packed.tris[key].pt0, g->shades[key].p);
 }
 
 bool onBoardTop(const GambitScene* g, int key)
@@ -165,10 +172,10 @@ void makeLitRays(const GambitScene* g, const CameraView* view, const PixelKernel
                     continue;
                 const vec3 d = vec_make(rays.dx[x], rays.dy[x], rays.dz[x]);
                 if (facesLight(g, eye, h.key)) {
-                    const vec3 toPoint = vec_sub(vec_add(eye, vec_mul(d, vec_dup(h.t))), GAMBIT_LIGHT);
-                    const float far = vec_length(toPoint);
-                    setRay(&f->shadow, shadow++, GAMBIT_LIGHT, vec_norm(toPoint), 0,
-                           far - SHADOW_SHORTFALL * far - SHADOW_SHORTFALL);
+                    vec3 direction;
+                    float length;
+                    shadowRayTo(vec_add(eye, vec_mul(d, vec_dup(h.t))), &direction, &length);
+                    setRay(&f->shadow, shadow++, GAMBIT_LIGHT, direction, 0, length);
                 }
                 // The board's mirror image of the eye's ray: from the eye's
                 // mirror image, counting from where it leaves the board.

@@ -14,10 +14,9 @@
 #include "raytrace/fast/dacrt_camera.h"
 #include "raytrace/ray_set.h"
 
-// The light, high enough above the board that every visible point lies
-// below it by more than it lies to any side: all shadow rays then leave it
-// through one face of the cube of directions.
-const vec3 GAMBIT_LIGHT = {{6.0f, 30.0f, -8.0f, 0.0f}};
+// The light: above the board and to one side, so that the pieces' shadows
+// fall across the squares beside them.
+const vec3 GAMBIT_LIGHT = {{-10.0f, 26.0f, -12.0f, 0.0f}};
 
 // Where a shadow ray stops short of its surface point, so the surface does
 // not shadow itself through rounding: a thousandth of the way, and a
@@ -25,6 +24,16 @@ const vec3 GAMBIT_LIGHT = {{6.0f, 30.0f, -8.0f, 0.0f}};
 // light it faces; a face nearer the light within that margin (a crease
 // under a hair's breadth deep) lights the point it would have shaded.
 const float SHADOW_SHORTFALL = 1e-3f;
+
+// Whether a point of a triangle's plane (a corner pt0 and its unit normal)
+// sends a shadow ray: the eye and the light on the same side of the plane,
+// so the triangle's own face cannot block the light. Decided by the
+// triangle, not the point, so every step decides alike.
+bool sendsShadowRay(vec3 eye, const float pt0[3], const float normal[3]);
+
+// The shadow ray of a surface point: from the light towards it, its unit
+// direction and where it stops (SHADOW_SHORTFALL short of the point).
+void shadowRayTo(vec3 point, vec3* direction, float* length);
 
 // Memory for lit frames of width x height pixels, kept from frame to
 // frame: the eye's hits, then the shadow and mirror rays of the pixels that

@@ -1,0 +1,205 @@
+// The lit gambit frame: its shadow and mirror rays traced as brute force
+// traces them and shaded into the same bytes, at full size on every vector
+// path; shadow rays that never shade the surface they leave from; the L
+// switch.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "effects/gambit.h"
+#include "effects/gambit_light.h"
+#include "effects/gambit_render.h"
+#include "raytrace/fast/dacrt_rays.h"
+#include "support/ray_sets.h"
+
+namespace {
+
+const int WIDTH = 1920, HEIGHT = 1080;
+const int ROWS[] = {0, 3, 4, 421, 540, 700, 861, 1079};
+
+TEST(GambitLight, SecondaryRaysAreBruteForcesAndTheImageItsShadingOnEveryPath)
+{
+    SimdPathGuard guard;
+    GambitScene g = makeGambitScene(16); // coarse, so brute force stays affordable; the image is full size
+    LitFrame f = makeLitFrame(WIDTH, HEIGHT);
+    std::vector<uint8_t> fast((size_t)WIDTH * HEIGHT * 3), reference(fast.size());
+    for (float time : {0.0f, 6.7f, 18.9f}) {
+        SCOPED_TRACE(time);
+        placeGambit(&g, time);
+        vec3 eye, forward;
+        gambitFlight(time, &eye, &forward);
+        const CameraView view = gambitView(eye, forward, WIDTH, HEIGHT);
+        for (SimdPath p : {SIMD_SSE2, SIMD_AVX2, SIMD_AVX512}) {
+            if (!simdPathSupported(p))
+                continue;
+            SCOPED_TRACE(simdPathName(p));
+            ASSERT_TRUE(setSimdPath(p));
+            const PixelKernels* kernels = pixelKernels(p);
+            traceLitPrimary(&g, &view, &f);
+            makeLitRays(&g, &view, kernels, &f);
+            // The sampled rows' rays as they went in, then traced by brute force.
+            TestRays shadowIn, mirrorIn;
+            std::vector<int> shadowAt, mirrorAt;
+            for (int y : ROWS) {
+                for (int k = f.rowShadow[y]; k < f.rowShadow[y + 1]; k++) {
+                    shadowIn.add(vec_make(f.shadow.ox[k], f.shadow.oy[k], f.shadow.oz[k]),
+                                 vec_make(f.shadow.dx[k], f.shadow.dy[k], f.shadow.dz[k]), f.shadow.tmin[k],
+                                 f.shadow.t[k]);
+                    shadowAt.push_back(k);
+                }
+                for (int k = f.rowMirror[y]; k < f.rowMirror[y + 1]; k++) {
+                    mirrorIn.add(vec_make(f.mirror.ox[k], f.mirror.oy[k], f.mirror.oz[k]),
+                                 vec_make(f.mirror.dx[k], f.mirror.dy[k], f.mirror.dz[k]), f.mirror.tmin[k],
+                                 f.mirror.t[k]);
+                    mirrorAt.push_back(k);
+                }
+            }
+            traceLitRays(&g, &f);
+            shadeLit(&g, &view, kernels, &f, fast.data());
+
+            TestRays shadowBrute = shadowIn, mirrorBrute = mirrorIn;
+            RaySet sb = shadowBrute.view(), mb = mirrorBrute.view();
+            traceRaySetBrute(&sb, &g.packed);
+            traceRaySetBrute(&mb, &g.packed);
+            int shadowDiffer = 0, mirrorDiffer = 0, shadowed = 0, mirrored = 0;
+            for (size_t i = 0; i < shadowAt.size(); i++) {
+                const int k = shadowAt[i];
+                shadowDiffer += (f.shadow.hit[k] >= 0) != (shadowBrute.hit[i] >= 0);
+                shadowed += shadowBrute.hit[i] >= 0;
+                // The reference: brute force's answer in the frame.
+                f.shadow.hit[k] = shadowBrute.hit[i];
+                f.shadow.t[k] = shadowBrute.t[i];
+            }
+            for (size_t i = 0; i < mirrorAt.size(); i++) {
+                const int k = mirrorAt[i];
+                mirrorDiffer += memcmp(&f.mirror.t[k], &mirrorBrute.t[i], sizeof(float)) != 0 ||
+                                (f.mirror.hit[k] >= 0) != (mirrorBrute.hit[i] >= 0);
+                mirrored += mirrorBrute.hit[i] >= 0;
+                f.mirror.hit[k] = mirrorBrute.hit[i];
+                f.mirror.t[k] = mirrorBrute.t[i];
+                f.mirror.u[k] = mirrorBrute.u[i];
+                f.mirror.v[k] = mirrorBrute.v[i];
+            }
+            EXPECT_EQ(shadowDiffer, 0) << "of " << shadowAt.size() << " shadow rays";
+            EXPECT_EQ(mirrorDiffer, 0) << "of " << mirrorAt.size() << " mirror rays";
+            EXPECT_GT(shadowed, 0) << "the rows cross a shadow";
+            EXPECT_GT(mirrored, 0) << "the rows cross a piece's mirror image";
+            shadeLit(&g, &view, kernels, &f, reference.data());
+            for (int y : ROWS)
+                EXPECT_EQ(memcmp(fast.data() + (size_t)y * WIDTH * 3, reference.data() + (size_t)y * WIDTH * 3,
+                                 (size_t)WIDTH * 3),
+                          0)
+                    << "row " << y;
+        }
+    }
+    freeLitFrame(&f);
+    freeGambitScene(&g);
+}
+
+// A convex, finely tessellated ball above a flat floor: a point whose own
+// triangle faces the light is never shadowed by the ball's other faces or
+// its own (the shortfall rule), and a floor point is shadowed exactly when
+// its line to the light passes through the ball (away from the ball's
+// outline, where the tessellation decides).
+TEST(GambitLight, ShadowRaysLeaveNoSpeckleOnFlatOrCurvedSurfaces)
+{
+    TestScene sc;
+    sc.addQuad(vec_make(-40, 0, -40), vec_make(-40, 0, 40), vec_make(40, 0, 40), vec_make(40, 0, -40));
+    const vec3 centre = vec_make(-4, 6, -5);
+    const float radius = 3;
+    const int rings = 48, segments = 96;
+    auto onBall = [&](float i, float j) {
+        const float a = 3.14159265f * i / rings, b = 6.2831853f * j / segments;
+        return vec_add(centre, vec_make(radius * sinf(a) * cosf(b), radius * cosf(a), radius * sinf(a) * sinf(b)));
+    };
+    for (int i = 0; i < rings; i++)
+        for (int j = 0; j < segments; j++)
+            sc.addQuad(onBall((float)i, (float)j), onBall(i + 1.0f, (float)j), onBall(i + 1.0f, j + 1.0f),
+                       onBall((float)i, j + 1.0f));
+    sc.finish();
+    std::vector<std::array<float, 3>> normals;
+    for (const PackedTriangle& t : sc.tris) {
+        vec3 n = vec_norm(vec_cross(vec_make(t.u[0], t.u[1], t.u[2]), vec_make(t.v[0], t.v[1], t.v[2])));
+        normals.push_back({n.x, n.y, n.z});
+    }
+
+    // Primary rays from an eye over a grid of the floor and the ball, hit
+    // points made as the effect makes them. The ball's are aimed inside its
+    // faces: a ray through a corner can slip between the triangles that
+    // meet there (the triangle test is not watertight) and shade a back
+    // face, whose light the ball does block.
+    const vec3 eye = vec_make(14, 16, 20);
+    TestRays primary;
+    for (int i = 0; i < 120; i++)
+        for (int j = 0; j < 120; j++) {
+            vec3 target = vec_make(-16 + 0.25f * i, 0, -18 + 0.25f * j);
+            if (i % 2 == 0)
+                target = onBall(i / 3 % rings + 0.37f, j * 4 % segments + 0.61f);
+            primary.add(eye, vec_norm(vec_sub(target, eye)), 0, INFINITY);
+        }
+    primary.traceBrute(sc);
+    TestRays shadow;
+    std::vector<int> ofPrimary;
+    for (int k = 0; k < primary.count(); k++) {
+        const int key = primary.hit[k];
+        if (key < 0 || !sendsShadowRay(eye, sc.tris[key].pt0, normals[key].data()))
+            continue;
+        const vec3 d = vec_make(primary.dx[k], primary.dy[k], primary.dz[k]);
+        vec3 direction;
+        float length;
+        shadowRayTo(vec_add(eye, vec_mul(d, vec_dup(primary.t[k]))), &direction, &length);
+        shadow.add(GAMBIT_LIGHT, direction, 0, length);
+        ofPrimary.push_back(k);
+    }
+    const TestRays sent = shadow;
+    shadow.traceFast(sc, RAYS_ANY);
+    int ballPoints = 0, floorPoints = 0, ballWrong = 0, floorWrong = 0;
+    for (int i = 0; i < shadow.count(); i++) {
+        const int k = ofPrimary[i];
+        const bool onTheBall = primary.hit[k] >= 2;
+        const vec3 d = vec_make(shadow.dx[i], shadow.dy[i], shadow.dz[i]);
+        // The light's line's nearest approach to the ball's centre.
+        const vec3 toCentre = vec_sub(centre, GAMBIT_LIGHT);
+        const float along = vec_dot(toCentre, d);
+        const float miss = vec_length(vec_sub(toCentre, vec_mul(d, vec_dup(along))));
+        if (onTheBall) {
+            ballPoints++;
+            ballWrong += shadow.hit[i] >= 0;
+        } else if (fabsf(miss - radius) > 0.1f) {
+            floorPoints++;
+            floorWrong += (shadow.hit[i] >= 0) != (miss < radius && along < sent.t[i]);
+        }
+    }
+    EXPECT_GT(ballPoints, 1000);
+    EXPECT_GT(floorPoints, 1000);
+    EXPECT_EQ(ballWrong, 0) << "of " << ballPoints << " points on the ball";
+    EXPECT_EQ(floorWrong, 0) << "of " << floorPoints << " points on the floor";
+}
+
+TEST(GambitLight, EachPressOfTheKeySwitchesOnce)
+{
+    struct Step {
+        bool down;
+        bool after;
+    };
+    // Starting on and released: a press switches, holding does nothing
+    // more, a release does nothing, the next press switches back.
+    const Step steps[] = {{false, true}, {true, false}, {true, false}, {false, false}, {true, true}, {false, true}};
+    bool held = false, value = true;
+    for (const Step& s : steps) {
+        value = toggledByPress(s.down, &held, value);
+        EXPECT_EQ(value, s.after);
+    }
+}
+
+TEST(GambitLight, TheOverlaySaysWhichLightingIsOn)
+{
+    EXPECT_STREQ(gambitLightingLine(true), "lighting: traced");
+    EXPECT_STREQ(gambitLightingLine(false), "lighting: flat");
+}
+
+} // namespace
