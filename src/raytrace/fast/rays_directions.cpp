@@ -1,8 +1,7 @@
 // The ray-set traversal for rays that share one origin: directions split on
-// the faces of the cube around it (see dacrt_rays.h). Must equal
-// traceRaySetBrute, as DACRTRays must.
+// the faces of the cube around it (see dacrt_rays.h and rays_internal.h).
+// Must equal traceRaySetBrute, as DACRTRays must.
 //
-// [SECTION] where rays and primitives fall on a face
 // [SECTION] tiles of a face
 // [SECTION] the recursion
 // [SECTION] the driver
@@ -13,238 +12,7 @@
 #include <cstring>
 
 #include "raytrace/fast/rays_internal.h"
-#include "raytrace/fast/rounding_reach.h"
 
-namespace {
-
-// Of two numbers (never NaN here), without the library call.
-template <class T>
-inline T lesser(T a, T b)
-{
-    return a < b ? a : b;
-}
-
-template <class T>
-inline T greater(T a, T b)
-{
-    return a > b ? a : b;
-}
-
-// ---------------------------------------------------------------------------
-// [SECTION] where rays and primitives fall on a face
-// ---------------------------------------------------------------------------
-
-// Face 2 a + 0 holds the directions whose largest component is +axis a,
-// face 2 a + 1 those whose largest is -axis a. A direction d on face (a, s)
-// falls at (d_b, d_c) / (s d_a), b and c the next axes after a, both
-// coordinates in [-1, 1].
-const int FACES = 6;
-
-int faceOf(float d[3])
-{
-    const float m[3] = {std::fabs(d[0]), std::fabs(d[1]), std::fabs(d[2])};
-    const int a = m[0] >= m[1] && m[0] >= m[2] ? 0 : m[1] >= m[2] ? 1 : 2;
-    return 2 * a + (d[a] < 0);
-}
-
-// A rectangle of a face, empty where x0 > x1.
-struct Rect {
-    float x0, y0, x1, y1;
-};
-
-const Rect NOWHERE = {1, 1, -1, -1};
-
-// Positions are worked out in double from float directions, so they are
-// within a few roundoffs of exact, and then rounded to float. Rectangles
-// are grown by this much besides their own margins.
-const double POSITION_MARGIN = 1e-6;
-
-// Where a point at offset q from the origin falls on face f, when in front
-// of it: its depth w (distance along the face's axis) and position.
-struct Seen {
-    double w, x, y;
-};
-
-Seen seenOnFace(const double q[3], int f)
-{
-    const int a = f / 2, b = (a + 1) % 3, c = (a + 2) % 3;
-    Seen s;
-    s.w = f % 2 ? -q[a] : q[a];
-    s.x = q[b] / s.w;
-    s.y = q[c] / s.w;
-    return s;
-}
-
-double depthOnFace(const double q[3], int f)
-{
-    return f % 2 ? -q[f / 2] : q[f / 2];
-}
-
-// How near to the origin the hull of the points can come: no nearer than
-// the box around them.
-double boxGap(const double (*q)[3], int n)
-{
-    double gap2 = 0;
-    for (int k = 0; k < 3; k++) {
-        double lo = INFINITY, hi = -INFINITY;
-        for (int i = 0; i < n; i++) {
-            lo = lesser(lo, q[i][k]);
-            hi = greater(hi, q[i][k]);
-        }
-        const double out = lo > 0 ? lo : hi < 0 ? -hi : 0;
-        gap2 += out * out;
-    }
-    return std::sqrt(gap2);
-}
-
-// The rectangle of face f holding the positions of the points' hull, every
-// point at depth `near` or more, grown for hits up to `slack` off it: such
-// a hit moves its position by at most slack (1 + |position|) over its
-// depth.
-Rect rectInFront(const double (*q)[3], int n, double slack, double near, int f, Rect all)
-{
-    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY, far = 0;
-    for (int i = 0; i < n; i++) {
-        const Seen s = seenOnFace(q[i], f);
-        x0 = lesser(x0, s.x);
-        x1 = greater(x1, s.x);
-        y0 = lesser(y0, s.y);
-        y1 = greater(y1, s.y);
-        far = greater(far, greater(std::fabs(s.x), std::fabs(s.y)));
-    }
-    const double grow = slack * (1 + far) / near * (1 + 1e-9) + POSITION_MARGIN;
-    Rect r = {(float)(x0 - grow), (float)(y0 - grow), (float)(x1 + grow), (float)(y1 + grow)};
-    if (!(r.x0 <= all.x1 && r.x1 >= all.x0 && r.y0 <= all.y1 && r.y1 >= all.y0))
-        return NOWHERE;
-    return r;
-}
-
-// The part of the triangle at depth c or more on face f: up to four corners
-// into out; returns how many.
-int clipTriangle(const double (*q)[3], int f, double c, double out[4][3])
-{
-    int m = 0;
-    for (int i = 0; i < 3; i++) {
-        const double* a = q[i];
-        const double* b = q[(i + 1) % 3];
-        const double wa = depthOnFace(a, f), wb = depthOnFace(b, f);
-        if (wa >= c) {
-            for (int k = 0; k < 3; k++)
-                out[m][k] = a[k];
-            m++;
-        }
-        if ((wa >= c) != (wb >= c)) {
-            const double w = (c - wa) / (wb - wa);
-            for (int k = 0; k < 3; k++)
-                out[m][k] = a[k] + w * (b[k] - a[k]);
-            m++;
-        }
-    }
-    return m;
-}
-
-// A triangle that reaches to the origin's side of a face (or near it) can
-// still be placed on it when it passes well clear of the origin: a hit on
-// a ray of the face lies in the pyramid of positions within [-1, 1], whose
-// points are at most sqrt(3) times their depth from the origin, so a hit
-// within slack of a triangle no nearer than d lies within slack of a part
-// of it at depth d / 2 or more, as long as slack is below this share of d.
-const double CLEAR_OF_ORIGIN = 0.04;
-
-// The rectangle of face f where a ray's hit on the hull of the n points (or
-// within `slack` of it) can fall, given the rectangle `all` the face's rays
-// lie in: NOWHERE for a hull wholly behind the face's origin, `all` where
-// nothing better is known.
-Rect rectSeeing(const double (*q)[3], int n, double slack, int f, Rect all)
-{
-    double wlo = INFINITY, whi = -INFINITY;
-    for (int i = 0; i < n; i++) {
-        wlo = lesser(wlo, depthOnFace(q[i], f));
-        whi = greater(whi, depthOnFace(q[i], f));
-    }
-    if (!(whi + slack > 0))
-        return NOWHERE;
-    if (wlo - slack > 1e-9 * (std::fabs(wlo) + slack))
-        return rectInFront(q, n, slack, wlo - slack, f, all);
-    const double d = boxGap(q, n);
-    if (n != 3 || !(d > 0 && slack <= CLEAR_OF_ORIGIN * d))
-        return all;
-    double part[4][3];
-    const int m = clipTriangle(q, f, d / 2, part);
-    return m == 0 ? NOWHERE : rectInFront(part, m, slack, d / 2 - slack, f, all);
-}
-
-// Whether every hit on the hull of the points, or within slack of it, is
-// farther from the origin than `tmax` allows or nearer than `tmin` allows
-// (directions being unit vectors to within float rounding).
-bool outOfReach(const double (*q)[3], int n, double slack, double tmin, double tmax)
-{
-    double farthest = 0;
-    for (int i = 0; i < n; i++)
-        farthest = greater(farthest, std::sqrt(q[i][0] * q[i][0] + q[i][1] * q[i][1] + q[i][2] * q[i][2]));
-    const double nearest = boxGap(q, n) - slack;
-    return nearest > tmax * 1.0001 || (farthest + slack) * 1.0001 < tmin;
-}
-
-// What a face's rays span: their rectangle and range of distances.
-struct FaceRays {
-    int* list;
-    int n;
-    Rect all;
-    double tmin, tmax;
-};
-
-// Rectangles of the primitives on face f (unified positions: spheres, then
-// triangles), NOWHERE for those no ray of the face can hit.
-// How far from each primitive (unified positions) a hit of a ray from
-// the origin can lie, rounded up; negative for a triangle no ray can hit.
-void reachFromOrigin(const PackedScene* s, const double origin[3], float* reach)
-{
-    const int ns = s->numspheres;
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < ns + s->numtris; i++) {
-        if (i < ns) {
-            reach[i] = (float)(sphereReach(origin, s->spheres[i]) * (1 + 1e-6));
-            continue;
-        }
-        const TriangleReach r = triangleReach(origin, s->tris[i - ns]);
-        reach[i] = r.never ? -1.0f : (float)(r.slack * (1 + 1e-6));
-    }
-}
-
-void rectsOnFace(const PackedScene* s, const double origin[3], const float* reach, int f, const FaceRays& face,
-                 Rect* rects)
-{
-    const int ns = s->numspheres;
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < ns + s->numtris; i++) {
-        double q[8][3], slack = reach[i];
-        int n;
-        if (slack < 0) {
-            rects[i] = NOWHERE;
-            continue;
-        }
-        if (i < ns) {
-            const PackedSphere& S = s->spheres[i];
-            for (int c = 0; c < 8; c++)
-                for (int k = 0; k < 3; k++)
-                    q[c][k] = S.centre[k] + (c >> k & 1 ? slack : -slack) - origin[k];
-            n = 8;
-            slack = 0;
-        } else {
-            const PackedTriangle& T = s->tris[i - ns];
-            for (int k = 0; k < 3; k++) {
-                q[0][k] = (double)T.pt0[k] - origin[k];
-                q[1][k] = q[0][k] + T.u[k];
-                q[2][k] = q[0][k] + T.v[k];
-            }
-            n = 3;
-        }
-        rects[i] = outOfReach(q, n, slack, face.tmin, face.tmax) ? NOWHERE : rectSeeing(q, n, slack, f, face.all);
-    }
-}
-
-} // namespace
 
 namespace {
 
@@ -252,104 +20,52 @@ namespace {
 // [SECTION] tiles of a face
 // ---------------------------------------------------------------------------
 
-// Rays to a tile on average, and the most tiles to a side: enough tiles to
-// keep every thread busy, few enough that a primitive seldom reaches many.
-const int TILE_RAYS = 4096;
-const int MOST_TILES = 64;
-
-// The face's rectangle cut into side x side tiles. A position's tile is
-// worked out by one monotonic formula, so a primitive's tiles, from its
-// rectangle's corners, hold every ray inside that rectangle.
-struct Tiling {
-    Rect all;
-    int side;
-    double sx, sy; // tiles per unit of position
-};
-
-Tiling makeTiling(Rect all, int rays)
+FaceRect tileRect(int side, int tx, int ty)
 {
-    Tiling t;
-    t.all = all;
-    t.side = (int)std::sqrt((double)rays / TILE_RAYS);
-    t.side = t.side < 1 ? 1 : t.side > MOST_TILES ? MOST_TILES : t.side;
-    const double w = (double)all.x1 - all.x0, h = (double)all.y1 - all.y0;
-    t.sx = w > 0 ? t.side / w : 0;
-    t.sy = h > 0 ? t.side / h : 0;
-    return t;
+    const float w = 2.0f / side;
+    return FaceRect{-1 + tx * w, -1 + ty * w, -1 + (tx + 1) * w, -1 + (ty + 1) * w};
 }
 
-int tileOf(double position, double start, double scale, int side)
-{
-    const double k = (position - start) * scale;
-    return k < 0 ? 0 : k >= side ? side - 1 : (int)k;
-}
-
-Rect tileRect(const Tiling& t, int tx, int ty)
-{
-    const double w = ((double)t.all.x1 - t.all.x0) / t.side, h = ((double)t.all.y1 - t.all.y0) / t.side;
-    return Rect{(float)(t.all.x0 + tx * w), (float)(t.all.y0 + ty * h), (float)(t.all.x0 + (tx + 1) * w),
-                (float)(t.all.y0 + (ty + 1) * h)};
-}
-
-// Each tile's rays and primitives, as runs of two arrays: tile i's rays are
-// rays[rayStart[i] .. rayStart[i + 1]), its primitives likewise, in
-// ascending order.
-struct TileLists {
-    int* rayStart;
-    int* rays;
-    int* primStart;
+// Each tile's primitives, as runs of one array: tile i's are
+// prims[start[i] .. start[i + 1]), in ascending order.
+struct TilePrims {
+    int* start;
     int* prims;
 };
 
-TileLists binTiles(const Tiling& t, const FaceRays& face, const float* px, const float* py, const Rect* rects,
-                   int numprims, Arena* a)
+TilePrims binPrims(int side, const FaceRect* rects, int numprims, Arena* a)
 {
-    const int tiles = t.side * t.side;
-    TileLists l;
-    l.rayStart = takeArray<int>(a, tiles + 1);
-    l.primStart = takeArray<int>(a, tiles + 1);
-    int* rayTile = takeArray<int>(a, face.n);
-    memset(l.rayStart, 0, (tiles + 1) * sizeof(int));
-    memset(l.primStart, 0, (tiles + 1) * sizeof(int));
-    for (int k = 0; k < face.n; k++) {
-        const int i = face.list[k];
-        rayTile[k] = tileOf(py[i], t.all.y0, t.sy, t.side) * t.side + tileOf(px[i], t.all.x0, t.sx, t.side);
-        l.rayStart[rayTile[k] + 1]++;
-    }
+    const int tiles = side * side;
+    TilePrims l;
+    l.start = takeArray<int>(a, tiles + 1);
+    memset(l.start, 0, (tiles + 1) * sizeof(int));
     // Two passes over the primitives' tiles: count, then place.
     for (int pass = 0; pass < 2; pass++) {
         for (int p = 0; p < numprims; p++) {
-            const Rect& r = rects[p];
+            const FaceRect& r = rects[p];
             if (!(r.x0 <= r.x1))
                 continue;
-            const int x0 = tileOf(r.x0, t.all.x0, t.sx, t.side), x1 = tileOf(r.x1, t.all.x0, t.sx, t.side);
-            const int y0 = tileOf(r.y0, t.all.y0, t.sy, t.side), y1 = tileOf(r.y1, t.all.y0, t.sy, t.side);
+            const int x0 = tileOf(r.x0, side), x1 = tileOf(r.x1, side);
+            const int y0 = tileOf(r.y0, side), y1 = tileOf(r.y1, side);
             for (int ty = y0; ty <= y1; ty++)
                 for (int tx = x0; tx <= x1; tx++) {
                     if (pass == 0)
-                        l.primStart[ty * t.side + tx + 1]++;
+                        l.start[ty * side + tx + 1]++;
                     else
-                        l.prims[l.primStart[ty * t.side + tx]++] = p;
+                        l.prims[l.start[ty * side + tx]++] = p;
                 }
         }
         if (pass == 0) {
             for (int i = 0; i < tiles; i++)
-                l.primStart[i + 1] += l.primStart[i];
-            l.prims = takeArray<int>(a, l.primStart[tiles]);
+                l.start[i + 1] += l.start[i];
+            l.prims = takeArray<int>(a, l.start[tiles]);
         } else {
             // Placing moved each start to the next tile's; move them back.
             for (int i = tiles; i > 0; i--)
-                l.primStart[i] = l.primStart[i - 1];
-            l.primStart[0] = 0;
+                l.start[i] = l.start[i - 1];
+            l.start[0] = 0;
         }
     }
-    for (int i = 0; i < tiles; i++)
-        l.rayStart[i + 1] += l.rayStart[i];
-    l.rays = takeArray<int>(a, face.n);
-    int* next = takeArray<int>(a, tiles);
-    memcpy(next, l.rayStart, tiles * sizeof(int));
-    for (int k = 0; k < face.n; k++)
-        l.rays[next[rayTile[k]]++] = face.list[k];
     return l;
 }
 
@@ -358,10 +74,13 @@ TileLists binTiles(const Tiling& t, const FaceRays& face, const float* px, const
 // ---------------------------------------------------------------------------
 
 struct DirTracer {
+    const PackedScene* s;
+    const double* origin;
+    const float* reach; // by unified position, as reachFromOrigin gives it
     RaySet* r;
     const float* px; // each ray's position on its face, by ray position
     const float* py;
-    const Rect* rects; // each primitive's on the face, by unified position
+    const FaceRect* rects; // each primitive's on the face, by unified position
     const SharedTriangle* tris;
     const SharedSphere* spheres;
     int numspheres;
@@ -394,12 +113,80 @@ PrimList merged(Arena* a, PrimList x, PrimList y)
     return PrimList{out, n};
 }
 
-bool covers(const Rect& p, const Rect& node)
+bool covers(const FaceRect& p, const FaceRect& node)
 {
     return p.x0 <= node.x0 && p.x1 >= node.x1 && p.y0 <= node.y0 && p.y1 >= node.y1;
 }
 
-void traceNode(DirTracer& T, Rect node, int* rays, int n, const int* prims, int np, PrimList carried, int depth);
+// Whether every listed ray's segment, from tmin to its current t, keeps to
+// one side of the plane of triangle `tri`, farther from it than the
+// triangle's reach: the tests then accept none of them (they put a hit
+// within reach of the triangle). A shadow ray that stops short of the
+// board, or a mirror ray that leaves it, never needs the board's
+// triangles, though they cover every part of the face.
+bool planeClear(const DirTracer& T, int tri, const RaySet* r, const int* rays, int n)
+{
+    const PackedTriangle& P = T.s->tris[tri];
+    const double N[3] = {(double)P.u[1] * P.v[2] - (double)P.u[2] * P.v[1],
+                         (double)P.u[2] * P.v[0] - (double)P.u[0] * P.v[2],
+                         (double)P.u[0] * P.v[1] - (double)P.u[1] * P.v[0]};
+    const double length = std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
+    double atOrigin = 0;
+    for (int k = 0; k < 3; k++)
+        atOrigin += N[k] * (T.origin[k] - P.pt0[k]);
+    // Either side will do, the same for every ray. The distances along a
+    // ray are exact products of floats; their sums are allowed a relative
+    // error far above double rounding (an infinite t stays infinite).
+    const double side = atOrigin > 0 ? 1 : -1, far = 1 - 1e-12;
+    const double margin = T.reach[T.numspheres + tri] * length * (1 + 1e-6) + 1e-12 * std::fabs(atOrigin);
+    const int block = 64;
+    for (int first = 0; first < n; first += block) {
+        bool clear = true;
+        const int last = first + block < n ? first + block : n;
+        for (int k = first; k < last; k++) {
+            const int i = rays[k];
+            const double along = side * (N[0] * r->dx[i] + N[1] * r->dy[i] + N[2] * r->dz[i]);
+            const double from = side * atOrigin + r->tmin[i] * along;
+            const double to = side * atOrigin + r->t[i] * along;
+            clear &= from * far > margin + 1e-12 * std::fabs(r->tmin[i] * along);
+            clear &= to * far > margin; // not a number (an infinite t along the plane) fails
+        }
+        if (!clear)
+            return false;
+    }
+    return true;
+}
+
+// Of the listed primitives, those that still matter to the rays: a
+// covering triangle whose plane they all keep clear of is left out.
+// Returns how many go to `kept`; the covering ones also go to `cover`
+// (with their count in *ncover) when it is given.
+int primsThatMatter(const DirTracer& T, FaceRect node, const RaySet* r, const int* rays, int n, const int* prims, int np,
+                    int* kept, int* cover, int* ncover)
+{
+    int nkept = 0;
+    // Without a place for the covering ones, only a node whose primitives
+    // all cover it is worth the rays' fetching: it may need none.
+    if (cover == nullptr)
+        for (int i = 0; i < np; i++)
+            if (!covers(T.rects[prims[i]], node)) {
+                memcpy(kept, prims, (size_t)np * sizeof(int));
+                return np;
+            }
+    for (int i = 0; i < np; i++) {
+        const int p = prims[i];
+        const bool covering = covers(T.rects[p], node);
+        if (covering && cover == nullptr && p >= T.numspheres && planeClear(T, p - T.numspheres, r, rays, n))
+            continue;
+        if (covering && cover != nullptr)
+            cover[(*ncover)++] = p;
+        else
+            kept[nkept++] = p;
+    }
+    return nkept;
+}
+
+void traceNode(DirTracer& T, FaceRect node, int* rays, int n, const int* prims, int np, PrimList carried, int depth);
 
 // A node is a leaf when testing all its pairs costs less than splitting
 // it would: few primitives, a single ray, or few pairs in all.
@@ -410,7 +197,7 @@ bool isLeaf(int n, int np)
 
 // Splits the node at the middle of its longer side: rays below the middle go
 // down, the others up; a primitive goes wherever its rectangle reaches.
-void splitNode(DirTracer& T, Rect node, int* rays, int n, const int* prims, int np, PrimList carried, int depth)
+void splitNode(DirTracer& T, FaceRect node, int* rays, int n, const int* prims, int np, PrimList carried, int depth)
 {
     const bool alongX = node.x1 - node.x0 >= node.y1 - node.y0;
     const float mid = alongX ? 0.5f * (node.x0 + node.x1) : 0.5f * (node.y0 + node.y1);
@@ -426,13 +213,13 @@ void splitNode(DirTracer& T, Rect node, int* rays, int n, const int* prims, int 
     int* upper = takeArray<int>(T.arena, np);
     int nlower = 0, nupper = 0;
     for (int i = 0; i < np; i++) {
-        const Rect& r = T.rects[prims[i]];
+        const FaceRect& r = T.rects[prims[i]];
         if ((alongX ? r.x0 : r.y0) < mid)
             lower[nlower++] = prims[i];
         if ((alongX ? r.x1 : r.y1) >= mid)
             upper[nupper++] = prims[i];
     }
-    Rect lowerNode = node, upperNode = node;
+    FaceRect lowerNode = node, upperNode = node;
     (alongX ? lowerNode.x1 : lowerNode.y1) = mid;
     (alongX ? upperNode.x0 : upperNode.y0) = mid;
     traceNode(T, lowerNode, rays, below, lower, nlower, carried, depth + 1);
@@ -444,7 +231,7 @@ void splitNode(DirTracer& T, Rect node, int* rays, int n, const int* prims, int 
 // ones, to be tested with them in the leaves, so that each ray is fetched
 // once. The others are split further or, in a small node, tested on every
 // ray.
-void traceNode(DirTracer& T, Rect node, int* rays, int n, const int* prims, int np, PrimList carried, int depth)
+void traceNode(DirTracer& T, FaceRect node, int* rays, int n, const int* prims, int np, PrimList carried, int depth)
 {
     if (n == 0 || np + carried.count == 0)
         return;
@@ -455,13 +242,8 @@ void traceNode(DirTracer& T, Rect node, int* rays, int n, const int* prims, int 
     Mark m = mark(T.arena);
     int* rest = takeArray<int>(T.arena, np);
     int* cover = takeArray<int>(T.arena, np);
-    int nrest = 0, ncover = 0;
-    for (int i = 0; i < np; i++) {
-        if (covers(T.rects[prims[i]], node))
-            cover[ncover++] = prims[i];
-        else
-            rest[nrest++] = prims[i];
-    }
+    int ncover = 0;
+    const int nrest = primsThatMatter(T, node, T.r, rays, n, prims, np, rest, cover, &ncover);
     if (ncover > 0)
         carried = merged(T.arena, carried, PrimList{cover, ncover});
     if (isLeaf(n, nrest))
@@ -503,51 +285,6 @@ void readyShared(const PackedScene* s, const float o[3], SharedTriangle* tris, S
         R.r2 = S.radius * S.radius;
         R.key = S.key;
     }
-}
-
-// Each ray's face and position on it; the list is left grouped by face,
-// faceStart[f] .. faceStart[f + 1] the rays of face f.
-void placeRays(const RaySet* r, int* list, int n, float* px, float* py, int faceStart[FACES + 1], Arena* a)
-{
-    unsigned char* face = takeArray<unsigned char>(a, n);
-#pragma omp parallel for schedule(static)
-    for (int k = 0; k < n; k++) {
-        const int i = list[k];
-        float d[3] = {r->dx[i], r->dy[i], r->dz[i]};
-        const int f = faceOf(d);
-        const int axis = f / 2;
-        const double w = std::fabs((double)d[axis]);
-        px[i] = (float)(d[(axis + 1) % 3] / w);
-        py[i] = (float)(d[(axis + 2) % 3] / w);
-        face[k] = (unsigned char)f;
-    }
-    int* copy = takeArray<int>(a, n);
-    memcpy(copy, list, n * sizeof(int));
-    for (int f = 0; f <= FACES; f++)
-        faceStart[f] = 0;
-    for (int k = 0; k < n; k++)
-        faceStart[face[k] + 1]++;
-    for (int f = 0; f < FACES; f++)
-        faceStart[f + 1] += faceStart[f];
-    int next[FACES];
-    memcpy(next, faceStart, sizeof next);
-    for (int k = 0; k < n; k++)
-        list[next[face[k]]++] = copy[k];
-}
-
-FaceRays faceRays(const RaySet* r, int* list, int n, const float* px, const float* py)
-{
-    FaceRays f = {list, n, {INFINITY, INFINITY, -INFINITY, -INFINITY}, INFINITY, 0};
-    for (int k = 0; k < n; k++) {
-        const int i = list[k];
-        f.all.x0 = lesser(f.all.x0, px[i]);
-        f.all.x1 = greater(f.all.x1, px[i]);
-        f.all.y0 = lesser(f.all.y0, py[i]);
-        f.all.y1 = greater(f.all.y1, py[i]);
-        f.tmin = lesser(f.tmin, (double)r->tmin[i]);
-        f.tmax = greater(f.tmax, (double)r->t[i]);
-    }
-    return f;
 }
 
 // A tile's rays copied next to each other, so that its recursion finds
@@ -604,9 +341,11 @@ void returnTile(RaySet* r, const int* rays, const TileCopy& c)
     }
 }
 
-void traceTiles(DirTracer base, const Tiling& t, const TileLists& l)
+// The face's tiles over the OpenMP threads: each tile's rays (cell
+// `firstCell` + tile of the placing) against the primitives binned to it.
+void traceTiles(DirTracer base, const RayPlacing& p, int firstCell, const TilePrims& l)
 {
-    const int tiles = t.side * t.side;
+    const int tiles = p.side * p.side;
 #pragma omp parallel
     {
         Arena arena = makeArena(1 << 20);
@@ -614,17 +353,24 @@ void traceTiles(DirTracer base, const Tiling& t, const TileLists& l)
         T.arena = &arena;
 #pragma omp for schedule(dynamic, 1)
         for (int i = 0; i < tiles; i++) {
-            const int r0 = l.rayStart[i], n = l.rayStart[i + 1] - r0, p0 = l.primStart[i];
-            if (n == 0 || l.primStart[i + 1] == p0)
+            const int r0 = p.cellStart[firstCell + i], n = p.cellStart[firstCell + i + 1] - r0;
+            const int p0 = l.start[i], np = l.start[i + 1] - p0;
+            if (n == 0 || np == 0)
                 continue;
+            // The tile's rays are fetched only when some primitive matters.
             Mark m = mark(&arena);
-            TileCopy c = copyTile(base, l.rays + r0, n, &arena);
-            T.r = &c.rays;
-            T.px = c.px;
-            T.py = c.py;
-            traceNode(T, tileRect(t, i % t.side, i / t.side), c.list, n, l.prims + p0, l.primStart[i + 1] - p0,
-                      PrimList{nullptr, 0}, 0);
-            returnTile(base.r, l.rays + r0, c);
+            const FaceRect rect = tileRect(p.side, i % p.side, i / p.side);
+            int* prims = takeArray<int>(&arena, np);
+            const int kept = primsThatMatter(base, rect, base.r, p.order + r0, n, l.prims + p0, np, prims, nullptr,
+                                             nullptr);
+            if (kept > 0) {
+                TileCopy c = copyTile(base, p.order + r0, n, &arena);
+                T.r = &c.rays;
+                T.px = c.px;
+                T.py = c.py;
+                traceNode(T, rect, c.list, n, prims, kept, PrimList{nullptr, 0}, 0);
+                returnTile(base.r, p.order + r0, c);
+            }
             release(&arena, m);
         }
         freeArena(&arena);
@@ -633,32 +379,25 @@ void traceTiles(DirTracer base, const Tiling& t, const TileLists& l)
 
 } // namespace
 
-void traceSharedOrigin(RaySet* r, int* list, int n, const PackedScene* s, RayQuery query, const double origin[3])
+void traceSharedOrigin(RaySet* r, const RayPlacing& p, const PackedScene* s, RayQuery query)
 {
-    Arena arena = makeArena(((size_t)r->count * 8 + (size_t)(s->numtris + s->numspheres) * 64) + (1 << 20));
-    float* px = takeArray<float>(&arena, r->count);
-    float* py = takeArray<float>(&arena, r->count);
-    int faceStart[FACES + 1];
-    placeRays(r, list, n, px, py, faceStart, &arena);
-    const float o[3] = {(float)origin[0], (float)origin[1], (float)origin[2]};
+    const int numprims = s->numspheres + s->numtris;
+    Arena arena = makeArena((size_t)numprims * 128 + (1 << 20));
+    const float o[3] = {(float)p.origin[0], (float)p.origin[1], (float)p.origin[2]};
     SharedTriangle* tris = takeArray<SharedTriangle>(&arena, s->numtris);
     SharedSphere* spheres = takeArray<SharedSphere>(&arena, s->numspheres);
     readyShared(s, o, tris, spheres);
-    const int numprims = s->numspheres + s->numtris;
-    Rect* rects = takeArray<Rect>(&arena, numprims);
+    FaceRect* rects = takeArray<FaceRect>(&arena, numprims);
     float* reach = takeArray<float>(&arena, numprims);
-    reachFromOrigin(s, origin, reach);
-    DirTracer base = {r, px, py, rects, tris, spheres, s->numspheres, raySetKernels(simdPath()),
-                      query == RAYS_ANY, nullptr};
-    for (int f = 0; f < FACES; f++) {
-        const int count = faceStart[f + 1] - faceStart[f];
-        if (count == 0)
+    reachFromOrigin(s, p.origin, reach);
+    DirTracer base = {s, p.origin, reach, r, p.px, p.py, rects, tris, spheres, s->numspheres,
+                      raySetKernels(simdPath()), query == RAYS_ANY, nullptr};
+    for (int f = 0; f < RAY_FACES; f++) {
+        if (p.faces[f].count == 0)
             continue;
         Mark m = mark(&arena);
-        const FaceRays face = faceRays(r, list + faceStart[f], count, px, py);
-        rectsOnFace(s, origin, reach, f, face, rects);
-        const Tiling t = makeTiling(face.all, count);
-        traceTiles(base, t, binTiles(t, face, px, py, rects, numprims, &arena));
+        rectsOnFace(s, p.origin, reach, f, p.faces[f], rects);
+        traceTiles(base, p, f * p.side * p.side, binPrims(p.side, rects, numprims, &arena));
         release(&arena, m);
     }
     freeArena(&arena);

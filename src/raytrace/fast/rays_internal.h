@@ -6,6 +6,19 @@
 #include "raytrace/fast/ray_set_kernels.h"
 #include "raytrace/ray_set.h"
 
+// Of two numbers (never NaN here), without the library call.
+template <class T>
+inline T lesser(T a, T b)
+{
+    return a < b ? a : b;
+}
+
+template <class T>
+inline T greater(T a, T b)
+{
+    return a > b ? a : b;
+}
+
 // A partition stops splitting below these: fewer rays than LEAF_RAYS (as
 // the row traversal; splitting directions, rays and primitives are weighed
 // together instead: at most LEAF_PAIRS of them, measured on gambit's shadow
@@ -17,22 +30,68 @@ const int RAYS_LEAF_PAIRS = 2048;
 const int RAYS_LEAF_PRIMITIVES = 16;
 const int RAYS_MAX_DEPTH = 48;
 
-// The valid rays of r (raySetRayValid), by position, into list; returns
-// how many.
-int validRays(const RaySet* r, int* list);
+// Face 2 a + 0 of the cube of directions around an origin holds the
+// directions whose largest component is +axis a, face 2 a + 1 those whose
+// largest is -axis a. A direction d on face (a, s) falls at position
+// (d_b, d_c) / (s d_a), b and c the next axes after a, both in [-1, 1];
+// each face is cut into side x side tiles of positions.
+const int RAY_FACES = 6;
+
+// What the rays of one face span: the rectangle of their positions, their
+// smallest tmin and largest t, and how many they are.
+struct FaceBounds {
+    float x0, y0, x1, y1;
+    double tmin, tmax;
+    int count;
+};
+
+struct RayPlacing {
+    int valid;        // rays that can hit anything (raySetRayValid)
+    bool shared;      // every valid ray starts at `origin`, bit for bit
+    double origin[3]; // the first valid ray's
+    int side;         // tiles to a face's side
+    float* px;        // each valid ray's position, by ray position
+    float* py;
+    // The valid rays by face, then tile (tile (x, y) of face f is cell
+    // (f side + y) side + x), in ray order within each: cell c's are
+    // order[cellStart[c] .. cellStart[c + 1]).
+    int* cellStart;
+    int* order;
+    FaceBounds faces[RAY_FACES];
+};
+
+// A rectangle of a face's positions, empty where x0 > x1.
+struct FaceRect {
+    float x0, y0, x1, y1;
+};
+
+const FaceRect NOWHERE = {1, 1, -1, -1};
+
+// How far from each primitive (unified positions: spheres, then triangles)
+// a hit of a ray from the origin can lie, rounded up; negative for a
+// triangle no ray can hit.
+void reachFromOrigin(const PackedScene* s, const double origin[3], float* reach);
+
+// Each primitive's rectangle on face f, holding every position of the
+// face's rays (spanning `b`) whose test it can pass; NOWHERE for those no
+// ray of the face can hit.
+void rectsOnFace(const PackedScene* s, const double origin[3], const float* reach, int f, const FaceBounds& b,
+                 FaceRect* rects);
+
+// The rays of r placed, in memory from the arena.
+RayPlacing placeRays(const RaySet* r, Arena* a);
+
+// The tile of a position: one monotonic formula, so that a primitive's
+// tiles, from its rectangle's corners, hold every ray inside it.
+int tileOf(float position, int side);
 
 // The leaf primitives of a sorted list of unified positions, spheres (below
 // numspheres) first.
 LeafPrims leafPrims(const int* list, int count, int numspheres);
 
-// Of rays[0 .. n), those still without a hit, moved to the front; returns
-// how many.
-int raysWithoutHit(const RaySet* r, int* rays, int n);
-
-// The rays of r at list[0 .. n) when they all start at `origin` (the first
-// ray's, passed as doubles), by splitting their directions.
-void traceSharedOrigin(RaySet* r, int* list, int n, const PackedScene* s, RayQuery query,
-                       const double origin[3]);
+// The placed rays of r when they all start at one origin, by splitting
+// their directions.
+void traceSharedOrigin(RaySet* r, const RayPlacing& p, const PackedScene* s, RayQuery query);
 
 // The rays of r at list[0 .. n), from any origins, by splitting space.
 void traceAnyOrigin(RaySet* r, int* list, int n, const PackedScene* s, RayQuery query);

@@ -11,19 +11,6 @@
 
 namespace {
 
-// Of two numbers (never NaN here), without the library call.
-template <class T>
-inline T lesser(T a, T b)
-{
-    return a < b ? a : b;
-}
-
-template <class T>
-inline T greater(T a, T b)
-{
-    return a > b ? a : b;
-}
-
 struct Box {
     float lo[3], hi[3];
 };

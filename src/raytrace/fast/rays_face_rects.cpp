@@ -1,0 +1,196 @@
+// Where a primitive's hits can fall among the directions from an origin:
+// its rectangle of positions on a face of the cube of directions (see
+// rays_internal.h), grown by how far the tests' rounding can put a hit off
+// it. Must hold every ray whose test the primitive can pass, or DACRTRays
+// would lose hits brute force finds.
+#include <omp.h>
+
+#include <cmath>
+
+#include "raytrace/fast/rays_internal.h"
+#include "raytrace/fast/rounding_reach.h"
+
+namespace {
+
+// Positions are worked out in double from float directions, so they are
+// within a few roundoffs of exact, and then rounded to float. FaceRectangles
+// are grown by this much besides their own margins.
+const double POSITION_MARGIN = 1e-6;
+
+// Where a point at offset q from the origin falls on face f, when in front
+// of it: its depth w (distance along the face's axis) and position.
+struct Seen {
+    double w, x, y;
+};
+
+Seen seenOnFace(const double q[3], int f)
+{
+    const int a = f / 2, b = (a + 1) % 3, c = (a + 2) % 3;
+    Seen s;
+    s.w = f % 2 ? -q[a] : q[a];
+    s.x = q[b] / s.w;
+    s.y = q[c] / s.w;
+    return s;
+}
+
+double depthOnFace(const double q[3], int f)
+{
+    return f % 2 ? -q[f / 2] : q[f / 2];
+}
+
+// How near to the origin the hull of the points can come: no nearer than
+// the box around them.
+double boxGap(const double (*q)[3], int n)
+{
+    double gap2 = 0;
+    for (int k = 0; k < 3; k++) {
+        double lo = INFINITY, hi = -INFINITY;
+        for (int i = 0; i < n; i++) {
+            lo = lesser(lo, q[i][k]);
+            hi = greater(hi, q[i][k]);
+        }
+        const double out = lo > 0 ? lo : hi < 0 ? -hi : 0;
+        gap2 += out * out;
+    }
+    return std::sqrt(gap2);
+}
+
+// The rectangle of face f holding the positions of the points' hull, every
+// point at depth `near` or more, grown for hits up to `slack` off it: such
+// a hit moves its position by at most slack (1 + |position|) over its
+// depth.
+FaceRect rectInFront(const double (*q)[3], int n, double slack, double near, int f, FaceRect all)
+{
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY, far = 0;
+    for (int i = 0; i < n; i++) {
+        const Seen s = seenOnFace(q[i], f);
+        x0 = lesser(x0, s.x);
+        x1 = greater(x1, s.x);
+        y0 = lesser(y0, s.y);
+        y1 = greater(y1, s.y);
+        far = greater(far, greater(std::fabs(s.x), std::fabs(s.y)));
+    }
+    const double grow = slack * (1 + far) / near * (1 + 1e-9) + POSITION_MARGIN;
+    FaceRect r = {(float)(x0 - grow), (float)(y0 - grow), (float)(x1 + grow), (float)(y1 + grow)};
+    if (!(r.x0 <= all.x1 && r.x1 >= all.x0 && r.y0 <= all.y1 && r.y1 >= all.y0))
+        return NOWHERE;
+    return r;
+}
+
+// The part of the triangle at depth c or more on face f: up to four corners
+// into out; returns how many.
+int clipTriangle(const double (*q)[3], int f, double c, double out[4][3])
+{
+    int m = 0;
+    for (int i = 0; i < 3; i++) {
+        const double* a = q[i];
+        const double* b = q[(i + 1) % 3];
+        const double wa = depthOnFace(a, f), wb = depthOnFace(b, f);
+        if (wa >= c) {
+            for (int k = 0; k < 3; k++)
+                out[m][k] = a[k];
+            m++;
+        }
+        if ((wa >= c) != (wb >= c)) {
+            const double w = (c - wa) / (wb - wa);
+            for (int k = 0; k < 3; k++)
+                out[m][k] = a[k] + w * (b[k] - a[k]);
+            m++;
+        }
+    }
+    return m;
+}
+
+// A triangle that reaches to the origin's side of a face (or near it) can
+// still be placed on it when it passes well clear of the origin: a hit on
+// a ray of the face lies in the pyramid of positions within [-1, 1], whose
+// points are at most sqrt(3) times their depth from the origin, so a hit
+// within slack of a triangle no nearer than d lies within slack of a part
+// of it at depth d / 2 or more, as long as slack is below this share of d.
+const double CLEAR_OF_ORIGIN = 0.04;
+
+// The rectangle of face f where a ray's hit on the hull of the n points (or
+// within `slack` of it) can fall, given the rectangle `all` the face's rays
+// lie in: NOWHERE for a hull wholly behind the face's origin, `all` where
+// nothing better is known.
+FaceRect rectSeeing(const double (*q)[3], int n, double slack, int f, FaceRect all)
+{
+    double wlo = INFINITY, whi = -INFINITY;
+    for (int i = 0; i < n; i++) {
+        wlo = lesser(wlo, depthOnFace(q[i], f));
+        whi = greater(whi, depthOnFace(q[i], f));
+    }
+    if (!(whi + slack > 0))
+        return NOWHERE;
+    if (wlo - slack > 1e-9 * (std::fabs(wlo) + slack))
+        return rectInFront(q, n, slack, wlo - slack, f, all);
+    const double d = boxGap(q, n);
+    if (n != 3 || !(d > 0 && slack <= CLEAR_OF_ORIGIN * d))
+        return all;
+    double part[4][3];
+    const int m = clipTriangle(q, f, d / 2, part);
+    return m == 0 ? NOWHERE : rectInFront(part, m, slack, d / 2 - slack, f, all);
+}
+
+// Whether every hit on the hull of the points, or within slack of it, is
+// farther from the origin than `tmax` allows or nearer than `tmin` allows
+// (directions being unit vectors to within float rounding).
+bool outOfReach(const double (*q)[3], int n, double slack, double tmin, double tmax)
+{
+    double farthest = 0;
+    for (int i = 0; i < n; i++)
+        farthest = greater(farthest, std::sqrt(q[i][0] * q[i][0] + q[i][1] * q[i][1] + q[i][2] * q[i][2]));
+    const double nearest = boxGap(q, n) - slack;
+    return nearest > tmax * 1.0001 || (farthest + slack) * 1.0001 < tmin;
+}
+
+} // namespace
+
+// How far from each primitive (unified positions) a hit of a ray from
+// the origin can lie, rounded up; negative for a triangle no ray can hit.
+void reachFromOrigin(const PackedScene* s, const double origin[3], float* reach)
+{
+    const int ns = s->numspheres;
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < ns + s->numtris; i++) {
+        if (i < ns) {
+            reach[i] = (float)(sphereReach(origin, s->spheres[i]) * (1 + 1e-6));
+            continue;
+        }
+        const TriangleReach r = triangleReach(origin, s->tris[i - ns]);
+        reach[i] = r.never ? -1.0f : (float)(r.slack * (1 + 1e-6));
+    }
+}
+
+void rectsOnFace(const PackedScene* s, const double origin[3], const float* reach, int f, const FaceBounds& face,
+                 FaceRect* rects)
+{
+    const int ns = s->numspheres;
+    const FaceRect all = {face.x0, face.y0, face.x1, face.y1};
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < ns + s->numtris; i++) {
+        double q[8][3], slack = reach[i];
+        int n;
+        if (slack < 0) {
+            rects[i] = NOWHERE;
+            continue;
+        }
+        if (i < ns) {
+            const PackedSphere& S = s->spheres[i];
+            for (int c = 0; c < 8; c++)
+                for (int k = 0; k < 3; k++)
+                    q[c][k] = S.centre[k] + (c >> k & 1 ? slack : -slack) - origin[k];
+            n = 8;
+            slack = 0;
+        } else {
+            const PackedTriangle& T = s->tris[i - ns];
+            for (int k = 0; k < 3; k++) {
+                q[0][k] = (double)T.pt0[k] - origin[k];
+                q[1][k] = q[0][k] + T.u[k];
+                q[2][k] = q[0][k] + T.v[k];
+            }
+            n = 3;
+        }
+        rects[i] = outOfReach(q, n, slack, face.tmin, face.tmax) ? NOWHERE : rectSeeing(q, n, slack, f, all);
+    }
+}

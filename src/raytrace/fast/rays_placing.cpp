@@ -1,0 +1,149 @@
+// Where the rays of a set point: each valid ray's face of the cube of
+// directions around its origin, its position on that face and its tile,
+// the rays grouped by face and tile, and whether they share one origin
+// (see rays_internal.h). One pass over the rays, on the OpenMP threads.
+#include <omp.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "raytrace/fast/rays_internal.h"
+
+namespace {
+
+// Rays to a tile on average, and the most tiles to a side: enough tiles to
+// keep every thread busy, few enough that a primitive seldom reaches many.
+const int TILE_RAYS = 4096;
+const int MOST_TILES = 64;
+
+uint32_t bitsOf(float x)
+{
+    uint32_t b;
+    memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+int firstValid(const RaySet* r)
+{
+    for (int k = 0; k < r->count; k++)
+        if (raySetRayValid(r, k))
+            return k;
+    return -1;
+}
+
+const FaceBounds NO_BOUNDS = {INFINITY, INFINITY, -INFINITY, -INFINITY, INFINITY, 0, 0};
+
+void widen(FaceBounds* b, const FaceBounds& o)
+{
+    b->x0 = o.x0 < b->x0 ? o.x0 : b->x0;
+    b->y0 = o.y0 < b->y0 ? o.y0 : b->y0;
+    b->x1 = o.x1 > b->x1 ? o.x1 : b->x1;
+    b->y1 = o.y1 > b->y1 ? o.y1 : b->y1;
+    b->tmin = o.tmin < b->tmin ? o.tmin : b->tmin;
+    b->tmax = o.tmax > b->tmax ? o.tmax : b->tmax;
+    b->count += o.count;
+}
+
+// Places ray k: its cell (face and tile), or -1 when it hits nothing. The
+// position is a float product with a reciprocal, a few roundoffs off the
+// exact quotient: the rectangles' margins allow far more.
+int placeRay(const RaySet* r, int k, int side, RayPlacing* p, FaceBounds* bounds)
+{
+    if (!raySetRayValid(r, k))
+        return -1;
+    const float d[3] = {r->dx[k], r->dy[k], r->dz[k]};
+    const float m[3] = {std::fabs(d[0]), std::fabs(d[1]), std::fabs(d[2])};
+    const int axis = m[0] >= m[1] && m[0] >= m[2] ? 0 : m[1] >= m[2] ? 1 : 2;
+    const int f = 2 * axis + (d[axis] < 0);
+    static const int NEXT[3] = {1, 2, 0}, AFTER[3] = {2, 0, 1};
+    const float inv = 1 / m[axis];
+    const float x = d[NEXT[axis]] * inv, y = d[AFTER[axis]] * inv;
+    p->px[k] = x;
+    p->py[k] = y;
+    FaceBounds& b = bounds[f];
+    b.x0 = lesser(b.x0, x);
+    b.x1 = greater(b.x1, x);
+    b.y0 = lesser(b.y0, y);
+    b.y1 = greater(b.y1, y);
+    b.tmin = lesser(b.tmin, (double)r->tmin[k]);
+    b.tmax = greater(b.tmax, (double)r->t[k]);
+    b.count++;
+    return (f * side + tileOf(y, side)) * side + tileOf(x, side);
+}
+
+} // namespace
+
+int tileOf(float position, int side)
+{
+    const float k = (position + 1) * 0.5f * side;
+    return k < 0 ? 0 : k >= side ? side - 1 : (int)k;
+}
+
+RayPlacing placeRays(const RaySet* r, Arena* a)
+{
+    RayPlacing p;
+    const int first = firstValid(r);
+    p.valid = 0;
+    p.shared = true;
+    p.side = (int)std::sqrt((double)r->count / TILE_RAYS);
+    p.side = p.side < 1 ? 1 : p.side > MOST_TILES ? MOST_TILES : p.side;
+    for (FaceBounds& b : p.faces)
+        b = NO_BOUNDS;
+    if (first < 0)
+        return p;
+    p.origin[0] = r->ox[first];
+    p.origin[1] = r->oy[first];
+    p.origin[2] = r->oz[first];
+    const int cells = RAY_FACES * p.side * p.side, threads = omp_get_max_threads();
+    p.px = takeArray<float>(a, r->count);
+    p.py = takeArray<float>(a, r->count);
+    p.cellStart = takeArray<int>(a, cells + 1);
+    p.order = takeArray<int>(a, r->count);
+    int* cell = takeArray<int>(a, r->count);
+    int* counts = takeArray<int>(a, (size_t)threads * cells); // then each thread's next place per cell
+    memset(counts, 0, (size_t)threads * cells * sizeof(int));
+    const uint32_t ox = bitsOf(p.origin[0]), oy = bitsOf(p.origin[1]), oz = bitsOf(p.origin[2]);
+    int differ = 0;
+#pragma omp parallel num_threads(threads) reduction(+ : differ)
+    {
+        const int me = omp_get_thread_num(), team = omp_get_num_threads();
+        const int from = (int)((long long)r->count * me / team), to = (int)((long long)r->count * (me + 1) / team);
+        int* mine = counts + (size_t)me * cells;
+        FaceBounds bounds[RAY_FACES];
+        for (FaceBounds& b : bounds)
+            b = NO_BOUNDS;
+        for (int k = from; k < to; k++) {
+            cell[k] = placeRay(r, k, p.side, &p, bounds);
+            if (cell[k] < 0)
+                continue;
+            mine[cell[k]]++;
+            differ += bitsOf(r->ox[k]) != ox || bitsOf(r->oy[k]) != oy || bitsOf(r->oz[k]) != oz;
+        }
+#pragma omp critical(rays_placing_bounds)
+        for (int f = 0; f < RAY_FACES; f++)
+            widen(&p.faces[f], bounds[f]);
+#pragma omp barrier
+        // Cells in order, each thread's rays of a cell in thread order, so
+        // that the order is the same however many threads there are.
+#pragma omp single
+        {
+            int at = 0;
+            for (int c = 0; c < cells; c++) {
+                p.cellStart[c] = at;
+                for (int t = 0; t < team; t++) {
+                    const int n = counts[(size_t)t * cells + c];
+                    counts[(size_t)t * cells + c] = at;
+                    at += n;
+                }
+            }
+            p.cellStart[cells] = at;
+            p.valid = at;
+        }
+        for (int k = from; k < to; k++)
+            if (cell[k] >= 0)
+                p.order[mine[cell[k]]++] = k;
+    }
+    p.shared = differ == 0;
+    return p;
+}
