@@ -5,11 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "effects/gambit_light.h"
 #include "effects/gambit_render.h"
 #include "lit_embree.h"
+#include "scenes.h"
+#include "raytrace/scene.h"
 #include "raytrace/fast/dacrt_rays.h"
 #include "raytrace/fast/simd_path.h"
 
@@ -37,19 +40,9 @@ void primaryRays(const CameraView& view, RaySet* r)
     RayBatch row = allocRayBatch((size_t)(view.width + 15) / 16 * 16);
     for (int y = 0; y < view.height; y++) {
         kernels->generate(&view.cam, view.right, view.width, 0, view.width, (float)y / view.height - 0.5f, &row);
-        for (int x = 0; x < view.width; x++) {
-            const int k = y * view.width + x;
-            r->ox[k] = view.cam.center.x;
-            r->oy[k] = view.cam.center.y;
-            r->oz[k] = view.cam.center.z;
-            r->dx[k] = row.dx[x];
-            r->dy[k] = row.dy[x];
-            r->dz[k] = row.dz[x];
-            r->tmin[k] = 0;
-            r->t[k] = INFINITY;
-            r->u[k] = r->v[k] = 0;
-            r->hit[k] = -1;
-        }
+        for (int x = 0; x < view.width; x++)
+            setRaySetRay(r, y * view.width + x, view.cam.center, vec_make(row.dx[x], row.dy[x], row.dz[x]), 0,
+                         INFINITY);
     }
     r->count = view.width * view.height;
     freeRayBatch(&row);
@@ -90,20 +83,69 @@ Check check(const RaySet& input, const RaySet& dacrt, const RaySet& embree, RayQ
 
 void printPass(const char* name, int rays, double dacrt, double embree, const Check& c)
 {
-    printf("  %-9s %8d %9.2f %9.2f %6.2fx %8d %5d/%-5d %5d/%-5d\n", name, rays, dacrt * 1000, embree * 1000,
+    printf("  %-10s %8d %9.2f %9.2f %6.2fx %8d %5d/%-5d %5d/%-5d\n", name, rays, dacrt * 1000, embree * 1000,
            dacrt / embree, c.checked, c.dacrtMisses, c.dacrtDistance, c.embreeMisses, c.embreeDistance);
 }
 
 // The camera traversal's hits as a ray set's t and hit.
-void primaryHits(const LitFrame& f, RaySet* r)
+void primaryHits(const CameraPacket* packets, int width, int height, RaySet* r)
 {
-    for (int y = 0; y < f.height; y++)
-        for (int x = 0; x < f.width; x++) {
-            const CameraPacket& p = f.packets[(size_t)(y / 4) * (f.width / 4) + x / 4];
-            const int lane = (y % 4) * 4 + x % 4, k = y * f.width + x;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            const CameraPacket& p = packets[(size_t)(y / 4) * (width / 4) + x / 4];
+            const int lane = (y % 4) * 4 + x % 4, k = y * width + x;
             r->t[k] = p.t[lane];
+            r->u[k] = p.u[lane];
+            r->v[k] = p.v[lane];
             r->hit[k] = p.hit[lane];
         }
+}
+
+// One frame's passes: the eye's rays with the camera traversal's hits
+// (and the time it took), and two sets of secondary rays as made.
+struct FramePasses {
+    std::string title;
+    const PackedScene* scene;
+    const RaySet* primaryIn; // the eye's rays, untraced
+    const RaySet* primary;   // their hits by the camera traversal
+    double primaryTime;
+    double making; // seconds to make the secondary rays (the same for both engines)
+    RaySet* shadow;
+    RaySet* second;
+    const char* secondName;
+};
+
+void comparePasses(const FramePasses& f, LitEmbree* e, int threads, bool print)
+{
+    RaySet shadowIn = copyOf(*f.shadow), secondIn = copyOf(*f.second);
+    RaySet shadowE = copyOf(*f.shadow), secondE = copyOf(*f.second), primaryE = copyOf(*f.primaryIn);
+    omp_set_num_threads(threads);
+    const double t0 = omp_get_wtime();
+    DACRTRays(f.shadow, f.scene, RAYS_ANY);
+    const double t1 = omp_get_wtime();
+    DACRTRays(f.second, f.scene, RAYS_NEAREST);
+    const double t2 = omp_get_wtime();
+    const double build = litEmbreeBuild(e, f.scene);
+    const double ep = litEmbreeTrace(e, &primaryE, RAYS_NEAREST, threads);
+    const double es = litEmbreeTrace(e, &shadowE, RAYS_ANY, threads);
+    const double em = litEmbreeTrace(e, &secondE, RAYS_NEAREST, threads);
+    if (print) {
+        printf("\n%s: %d triangles, %d thread%s\n", f.title.c_str(), f.scene->numtris, threads, threads > 1 ? "s" : "");
+        printf("  %-10s %8s %9s %9s %7s %8s %11s %11s\n", "pass", "rays", "DACRT ms", "Embree ms", "ratio",
+               "checked", "DACRT off", "Embree off");
+        printPass("primary", f.primary->count, f.primaryTime, ep,
+                  check(*f.primaryIn, *f.primary, primaryE, RAYS_NEAREST, f.scene));
+        printPass("shadow", f.shadow->count, t1 - t0, es, check(shadowIn, *f.shadow, shadowE, RAYS_ANY, f.scene));
+        printPass(f.secondName, f.second->count, t2 - t1, em,
+                  check(secondIn, *f.second, secondE, RAYS_NEAREST, f.scene));
+        printf("  %-10s %8s %9s %9.2f   (Embree's BVH, once for all passes)\n", "rebuild", "", "", build * 1000);
+        printf("  %-10s %8s %9.2f %9s   (making the secondary rays, the same for both)\n", "rays", "",
+               f.making * 1000, "");
+        const double dacrt = f.primaryTime + (t2 - t0), embree = build + ep + es + em;
+        printf("  whole frame  DACRT %.2f ms  Embree %.2f ms  %.2fx\n", dacrt * 1000, embree * 1000, dacrt / embree);
+    }
+    for (RaySet* r : {&shadowIn, &secondIn, &shadowE, &secondE, &primaryE})
+        freeRaySet(r);
 }
 
 void gambitFrame(float time, GambitScene* g, LitFrame* f, LitEmbree* e, RaySet* primary, int threads, bool print)
@@ -112,55 +154,101 @@ void gambitFrame(float time, GambitScene* g, LitFrame* f, LitEmbree* e, RaySet* 
     gambitFlight(time, &eye, &forward);
     const CameraView view = gambitView(eye, forward, f->width, f->height);
     placeGambit(g, time);
-    const PixelKernels* kernels = pixelKernels(simdPath());
     omp_set_num_threads(threads);
-
-    double t0 = omp_get_wtime();
+    const double t0 = omp_get_wtime();
     traceLitPrimary(g, &view, f);
-    double t1 = omp_get_wtime();
-    makeLitRays(g, &view, kernels, f);
-    double t2 = omp_get_wtime();
-    RaySet shadowIn = copyOf(f->shadow), mirrorIn = copyOf(f->mirror);
-    RaySet shadowE = copyOf(f->shadow), mirrorE = copyOf(f->mirror);
-    double t3 = omp_get_wtime();
-    DACRTRays(&f->shadow, &g->packed, RAYS_ANY);
-    double t4 = omp_get_wtime();
-    DACRTRays(&f->mirror, &g->packed, RAYS_NEAREST);
-    double t5 = omp_get_wtime();
-
+    const double t1 = omp_get_wtime();
+    makeLitRays(g, &view, pixelKernels(simdPath()), f);
+    const double t2 = omp_get_wtime();
     primaryRays(view, primary);
-    RaySet primaryIn = copyOf(*primary), primaryE = copyOf(*primary);
-    primaryHits(*f, primary);
-    const double build = litEmbreeBuild(e, &g->packed);
-    const double ep = litEmbreeTrace(e, &primaryE, RAYS_NEAREST, threads);
-    const double es = litEmbreeTrace(e, &shadowE, RAYS_ANY, threads);
-    const double em = litEmbreeTrace(e, &mirrorE, RAYS_NEAREST, threads);
+    RaySet hits = copyOf(*primary);
+    primaryHits(f->packets, f->width, f->height, &hits);
+    char title[64];
+    snprintf(title, sizeof title, "gambit at %.1f s, %d x %d", time, f->width, f->height);
+    comparePasses(FramePasses{title, &g->packed, primary, &hits, t1 - t0, t2 - t1, &f->shadow, &f->mirror, "mirror"},
+                  e, threads, print);
+    freeRaySet(&hits);
+}
 
-    if (!print) {
-        for (RaySet* r : {&shadowIn, &mirrorIn, &shadowE, &mirrorE, &primaryIn, &primaryE})
-            freeRaySet(r);
-        return;
+// The spheres' light: above and beside the sphere scaled by 5.
+const vec3 SPHERES_LIGHT = {{-10.0f, 30.0f, 15.0f, 0.0f}};
+
+// The shadow ray of each hit that faces the light (from the light, ending
+// a thousandth short of the point) and the reflection of every hit (from
+// the point, counting from a thousandth of the way on): rays from one
+// point, and rays from everywhere.
+void sphereRays(const RaySet& primary, const PackedScene* s, RaySet* shadow, RaySet* reflection)
+{
+    shadow->count = reflection->count = 0;
+    for (int k = 0; k < primary.count; k++) {
+        const int key = primary.hit[k];
+        if (key < 0)
+            continue;
+        const PackedTriangle& t = s->tris[key];
+        const vec3 d = vec_make(primary.dx[k], primary.dy[k], primary.dz[k]);
+        const vec3 eye = vec_make(primary.ox[k], primary.oy[k], primary.oz[k]);
+        const vec3 p = vec_add(eye, vec_mul(d, vec_dup(primary.t[k])));
+        vec3 n = vec_norm(vec_cross(vec_make(t.u[0], t.u[1], t.u[2]), vec_make(t.v[0], t.v[1], t.v[2])));
+        if (vec_dot(n, d) > 0)
+            n = vec_mul(n, vec_dup(-1));
+        const vec3 toPoint = vec_sub(p, SPHERES_LIGHT);
+        const float far = vec_length(toPoint);
+        if (vec_dot(n, toPoint) < 0)
+            setRaySetRay(shadow, shadow->count++, SPHERES_LIGHT, vec_norm(toPoint), 0, far - 1e-3f * far - 1e-3f);
+        const vec3 r = vec_sub(d, vec_mul(n, vec_dup(2 * vec_dot(d, n))));
+        setRaySetRay(reflection, reflection->count++, p, vec_norm(r), 1e-3f * primary.t[k] + 1e-3f, INFINITY);
     }
-    printf("\ngambit at %.1f s: %d triangles, %d x %d, %d thread%s\n", time, g->packed.numtris, f->width, f->height,
-           threads, threads > 1 ? "s" : "");
-    printf("  %-9s %8s %9s %9s %7s %8s %11s %11s\n", "pass", "rays", "DACRT ms", "Embree ms", "ratio", "checked",
-           "DACRT off", "Embree off");
-    printPass("primary", primary->count, t1 - t0, ep, check(primaryIn, *primary, primaryE, RAYS_NEAREST, &g->packed));
-    printPass("shadow", f->shadow.count, t4 - t3, es, check(shadowIn, f->shadow, shadowE, RAYS_ANY, &g->packed));
-    printPass("mirror", f->mirror.count, t5 - t4, em, check(mirrorIn, f->mirror, mirrorE, RAYS_NEAREST, &g->packed));
-    printf("  %-9s %8s %9s %9.2f   (Embree's BVH, once for all passes)\n", "rebuild", "", "", build * 1000);
-    printf("  %-9s %8s %9.2f %9s   (the shadow and mirror rays, the same for both)\n", "rays", "", (t2 - t1) * 1000,
-           "");
-    const double dacrt = (t1 - t0) + (t5 - t3), embree = build + ep + es + em;
-    printf("  whole frame  DACRT %.2f ms  Embree %.2f ms  %.2fx\n", dacrt * 1000, embree * 1000, dacrt / embree);
-    for (RaySet* r : {&shadowIn, &mirrorIn, &shadowE, &mirrorE, &primaryIn, &primaryE})
+}
+
+void sphereFrame(BenchScene& bs, int width, int height, int threads)
+{
+    SceneAOS scene = generateSceneGraphFromStorageAOS(bs.tris.data(), bs.spheres.data(), bs.tris.size(),
+                                                      bs.spheres.size());
+    PackedScene packed = packScene(&scene);
+    CameraView view;
+    view.cam.center = vec_make(-17, 5, 0);
+    view.cam.lookat = vec_make(1, 0, 0);
+    view.cam.up = vec_make(0, 1, 0);
+    view.right = vec_make(0, 0, -1);
+    view.width = width;
+    view.height = height;
+    std::vector<CameraPacket> packets((size_t)width * height / 16);
+    RaySet primary = allocRaySet(width * height), shadow = allocRaySet(width * height),
+           reflection = allocRaySet(width * height);
+    LitEmbree* e = litEmbreeCreate(&packed, threads);
+    primaryRays(view, &primary);
+    RaySet hits = copyOf(primary);
+    for (int pass = 0; pass < 2 && e != nullptr; pass++) { // the first warms up
+        omp_set_num_threads(threads);
+        const double t0 = omp_get_wtime();
+        DACRTCamera(&view, &packed, packets.data(), 64);
+        const double t1 = omp_get_wtime();
+        primaryHits(packets.data(), width, height, &hits);
+        sphereRays(hits, &packed, &shadow, &reflection);
+        comparePasses(FramePasses{"lit " + bs.name + ", " + std::to_string(width) + " x " + std::to_string(height),
+                                  &packed, &primary, &hits, t1 - t0, 0, &shadow, &reflection, "reflection"},
+                      e, threads, pass == 1);
+    }
+    if (e != nullptr)
+        litEmbreeDestroy(e);
+    for (RaySet* r : {&primary, &shadow, &reflection, &hits})
         freeRaySet(r);
+    freePackedScene(&packed);
+    free(scene.tris);
+    free(scene.spheres);
 }
 
 } // namespace
 
 void runLitPasses(const std::string& only, int width, int height)
 {
+    for (int frequency : {128, 256}) {
+        BenchScene bs = icosphereScene(frequency);
+        scaleScene(&bs, 5);
+        bs.name = "icosphere " + std::to_string(20 * frequency * frequency) + " x5";
+        if (("lit " + bs.name).find(only) != std::string::npos)
+            sphereFrame(bs, width, height, omp_get_max_threads());
+    }
     if (std::string("gambit lit").find(only) == std::string::npos)
         return;
     printf("\nLit passes: DACRT (camera traversal for the eye's rays, ray-set traversal for shadow and mirror "

@@ -114,21 +114,6 @@ void rowDirections(const CameraView* view, const PixelKernels* kernels, int y, R
 
 namespace {
 
-void setRay(RaySet* r, int k, vec3 origin, vec3 direction, float tmin, float tmax)
-{
-    r->ox[k] = origin.x;
-    r->oy[k] = origin.y;
-    r->oz[k] = origin.z;
-    r->dx[k] = direction.x;
-    r->dy[k] = direction.y;
-    r->dz[k] = direction.z;
-    r->tmin[k] = tmin;
-    r->t[k] = tmax;
-    r->u[k] = 0;
-    r->v[k] = 0;
-    r->hit[k] = -1;
-}
-
 // The rays each row sends: counted first, so that every row knows where
 // its own go.
 void countRowRays(const GambitScene* g, const CameraView* view, LitFrame* f)
@@ -175,12 +160,12 @@ void makeLitRays(const GambitScene* g, const CameraView* view, const PixelKernel
                     vec3 direction;
                     float length;
                     shadowRayTo(vec_add(eye, vec_mul(d, vec_dup(h.t))), &direction, &length);
-                    setRay(&f->shadow, shadow++, GAMBIT_LIGHT, direction, 0, length);
+                    setRaySetRay(&f->shadow, shadow++, GAMBIT_LIGHT, direction, 0, length);
                 }
                 // The board's mirror image of the eye's ray: from the eye's
                 // mirror image, counting from where it leaves the board.
                 if (onBoardTop(g, h.key))
-                    setRay(&f->mirror, mirror++, mirroredEye, vec_make(d.x, -d.y, d.z),
+                    setRaySetRay(&f->mirror, mirror++, mirroredEye, vec_make(d.x, -d.y, d.z),
                            h.t + 1e-4f * h.t + MIRROR_LEAD, INFINITY);
             }
         }

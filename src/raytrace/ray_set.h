@@ -37,6 +37,10 @@ enum RayQuery {
     RAYS_ANY,
 };
 
+// Ray k set to start at origin along the unit direction, counting hits in
+// [tmin, tmax], with no hit yet (u = v = 0, hit = -1).
+void setRaySetRay(RaySet* r, int k, vec3 origin, vec3 direction, float tmin, float tmax);
+
 // Arrays for `capacity` rays carved from one block; release with
 // freeRaySet. count starts at 0.
 RaySet allocRaySet(int capacity);

@@ -61,7 +61,7 @@ Box grownBox(const double (*p)[3], int n, double slack)
 // Each primitive's box (unified positions: spheres, then triangles), grown
 // by how far its test can put a hit of a ray from any origin in `origins`;
 // an empty box (lo above hi) for a triangle no ray can hit.
-void primitiveBoxes(const PackedScene* s, const Box& origins, Box* boxes)
+void primitiveBoxes(const PackedScene* s, const Box& origins, Box* boxes, float* slacks)
 {
     const int ns = s->numspheres;
 #pragma omp parallel for schedule(static)
@@ -75,13 +75,15 @@ void primitiveBoxes(const PackedScene* s, const Box& origins, Box* boxes)
                 far += gap * gap;
                 p[0][k] = S.centre[k];
             }
-            boxes[i] = grownBox(p, 1, sphereSlackWithin(std::sqrt(far), S));
+            slacks[i] = (float)sphereSlackWithin(std::sqrt(far), S);
+            boxes[i] = grownBox(p, 1, slacks[i]);
             continue;
         }
         const PackedTriangle& T = s->tris[i - ns];
         const double origin[3] = {T.pt0[0], T.pt0[1], T.pt0[2]};
         if (triangleReach(origin, T).never) {
             boxes[i] = Box{{1, 1, 1}, {-1, -1, -1}};
+            slacks[i] = -1;
             continue;
         }
         for (int k = 0; k < 3; k++) {
@@ -90,8 +92,30 @@ void primitiveBoxes(const PackedScene* s, const Box& origins, Box* boxes)
             p[1][k] = (double)T.pt0[k] + T.u[k];
             p[2][k] = (double)T.pt0[k] + T.v[k];
         }
-        boxes[i] = grownBox(p, 3, triangleSlackWithin(far, T));
+        slacks[i] = (float)triangleSlackWithin(far, T);
+        boxes[i] = grownBox(p, 3, slacks[i]);
     }
+}
+
+// A primitive whose rounding reach is more than this share of the scene's
+// size (a large triangle, which rays from anywhere may meet at a grazing
+// angle) would sit in every box: it is tested on every ray once, outside
+// the recursion, and the recursion's boxes are those of the others.
+const double WIDE_SHARE = 0.05;
+
+// The size of the scene, as spread measures it: its box's diagonal.
+double sceneSize(const Box* boxes, const float* slacks, int n)
+{
+    Box b = {{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+    for (int i = 0; i < n; i++)
+        for (int k = 0; k < 3 && slacks[i] >= 0; k++) {
+            b.lo[k] = lesser(b.lo[k], boxes[i].lo[k] + slacks[i]);
+            b.hi[k] = greater(b.hi[k], boxes[i].hi[k] - slacks[i]);
+        }
+    double size = 0;
+    for (int k = 0; k < 3; k++)
+        size += b.hi[k] > b.lo[k] ? (double)b.hi[k] - b.lo[k] : 0;
+    return size;
 }
 
 struct SpaceTracer {
@@ -105,25 +129,33 @@ struct SpaceTracer {
 
 void traceBox(SpaceTracer& T, const Box& box, int* rays, int n, const int* prims, int np, int depth);
 
-// One half of the box: the primitives whose boxes reach it and the rays
-// whose segments meet it.
-void traceHalf(SpaceTracer& T, const Box& half, const int* rays, int n, const int* prims, int np, int axis,
-               int depth)
+// The primitives whose boxes reach the half along `axis`, from the arena.
+int primsInHalf(SpaceTracer& T, const Box& half, const int* prims, int np, int axis, int** out)
 {
-    Mark m = mark(T.arena);
-    int* mine = takeArray<int>(T.arena, np);
-    int nmine = 0;
+    *out = takeArray<int>(T.arena, np);
+    int n = 0;
     for (int i = 0; i < np; i++) {
         const Box& b = T.boxes[prims[i]];
         if (b.lo[axis] <= half.hi[axis] && b.hi[axis] >= half.lo[axis])
-            mine[nmine++] = prims[i];
+            (*out)[n++] = prims[i];
     }
+    return n;
+}
+
+// The rays whose segments (to their current t, so that a ray hit in the
+// nearer half may skip the farther) meet the half, traced against its
+// primitives.
+void traceHalf(SpaceTracer& T, const Box& half, const int* rays, int n, const int* prims, int np, int depth)
+{
+    if (np == 0)
+        return;
+    Mark m = mark(T.arena);
     int* meeting = takeArray<int>(T.arena, n);
     int nmeeting = 0;
-    for (int k = 0; k < n && nmine > 0; k++)
+    for (int k = 0; k < n; k++)
         if ((!T.any || T.r->hit[rays[k]] < 0) && segmentMeets(T.r, rays[k], half))
             meeting[nmeeting++] = rays[k];
-    traceBox(T, half, meeting, nmeeting, mine, nmine, depth + 1);
+    traceBox(T, half, meeting, nmeeting, prims, np, depth + 1);
     release(T.arena, m);
 }
 
@@ -144,20 +176,26 @@ void traceBox(SpaceTracer& T, const Box& box, int* rays, int n, const int* prims
     Box lower = box, upper = box;
     lower.hi[axis] = mid;
     upper.lo[axis] = mid;
-    traceHalf(T, lower, rays, n, prims, np, axis, depth);
-    traceHalf(T, upper, rays, n, prims, np, axis, depth);
-}
-
-Box boxAround(const Box* boxes, int n)
-{
-    Box all = {{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
-    for (int i = 0; i < n; i++)
-        for (int k = 0; k < 3; k++)
-            if (boxes[i].lo[0] <= boxes[i].hi[0]) {
-                all.lo[k] = lesser(all.lo[k], boxes[i].lo[k]);
-                all.hi[k] = greater(all.hi[k], boxes[i].hi[k]);
-            }
-    return all;
+    Mark m = mark(T.arena);
+    int *lowerPrims, *upperPrims;
+    const int nlower = primsInHalf(T, lower, prims, np, axis, &lowerPrims);
+    const int nupper = primsInHalf(T, upper, prims, np, axis, &upperPrims);
+    // Each ray meets the half its origin lies on first: rays from below the
+    // cut go through the lower half, then the upper; the others the other
+    // way round.
+    const float* origin = axis == 0 ? T.r->ox : axis == 1 ? T.r->oy : T.r->oz;
+    int below = 0;
+    for (int k = 0; k < n; k++)
+        if (origin[rays[k]] < mid) {
+            const int swap = rays[below];
+            rays[below++] = rays[k];
+            rays[k] = swap;
+        }
+    traceHalf(T, lower, rays, below, lowerPrims, nlower, depth);
+    traceHalf(T, upper, rays, below, upperPrims, nupper, depth);
+    traceHalf(T, upper, rays + below, n - below, upperPrims, nupper, depth);
+    traceHalf(T, lower, rays + below, n - below, lowerPrims, nlower, depth);
+    release(T.arena, m);
 }
 
 Box originsBox(const RaySet* r, const int* list, int n)
@@ -184,13 +222,24 @@ void traceAnyOrigin(RaySet* r, int* list, int n, const PackedScene* s, RayQuery 
     const int numprims = s->numspheres + s->numtris;
     Arena arena = makeArena((size_t)numprims * (sizeof(Box) + sizeof(int)) + (1 << 16));
     Box* boxes = takeArray<Box>(&arena, numprims);
-    primitiveBoxes(s, originsBox(r, list, n), boxes);
+    float* slacks = takeArray<float>(&arena, numprims);
+    primitiveBoxes(s, originsBox(r, list, n), boxes, slacks);
+    const double wide = WIDE_SHARE * sceneSize(boxes, slacks, numprims);
     int* all = takeArray<int>(&arena, numprims);
-    int np = 0;
-    for (int i = 0; i < numprims; i++)
-        if (boxes[i].lo[0] <= boxes[i].hi[0])
+    int* wides = takeArray<int>(&arena, numprims);
+    int np = 0, nwide = 0;
+    for (int i = 0; i < numprims; i++) {
+        if (slacks[i] > wide)
+            wides[nwide++] = i;
+        else if (slacks[i] >= 0)
             all[np++] = i;
-    const Box root = boxAround(boxes, numprims);
+    }
+    Box root = {{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+    for (int i = 0; i < np; i++)
+        for (int k = 0; k < 3; k++) {
+            root.lo[k] = lesser(root.lo[k], boxes[all[i]].lo[k]);
+            root.hi[k] = greater(root.hi[k], boxes[all[i]].hi[k]);
+        }
     int runs = n / RUN_RAYS;
     const int most = 4 * omp_get_max_threads();
     runs = runs < 1 ? 1 : runs > most ? most : runs;
@@ -203,13 +252,18 @@ void traceAnyOrigin(RaySet* r, int* list, int n, const PackedScene* s, RayQuery 
 #pragma omp for schedule(dynamic, 1)
         for (int k = 0; k < runs; k++) {
             const int first = (int)((long long)n * k / runs), last = (int)((long long)n * (k + 1) / runs);
+            if (nwide > 0) {
+                const LeafPrims group = leafPrims(wides, nwide, s->numspheres);
+                T.k->leaf(r, list + first, last - first, s->tris, s->spheres, &group, 1, T.any);
+            }
             Mark m = mark(&mine);
             int* rays = takeArray<int>(&mine, last - first);
             int count = 0;
             for (int i = first; i < last; i++)
-                if (segmentMeets(r, list[i], root))
+                if ((!T.any || r->hit[list[i]] < 0) && segmentMeets(r, list[i], root))
                     rays[count++] = list[i];
-            traceBox(T, root, rays, count, all, np, 0);
+            if (np > 0)
+                traceBox(T, root, rays, count, all, np, 0);
             release(&mine, m);
         }
         freeArena(&mine);
