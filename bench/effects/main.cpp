@@ -23,6 +23,7 @@
 #include "effects/spotlight.h"
 #include "globals.h"
 #include "raytrace/fast/simd_path.h"
+#include "cli/args.h"
 
 namespace {
 
@@ -194,6 +195,7 @@ GambitFigures gambitFigures(int segments, uint8_t* fb)
 
 int main(int argc, char** argv)
 {
+    keepStandardDescriptorsOpen();
     // --gambit: the gambit table alone.
     const bool gambitOnly = argc > 1 && strcmp(argv[1], "--gambit") == 0;
     if (argc > 2 || (argc == 2 && !gambitOnly))

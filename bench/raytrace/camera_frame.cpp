@@ -29,6 +29,7 @@
 #include "raytrace/scene.h"
 #include "raytrace/fast/simd_path.h"
 #include "scenes.h"
+#include "cli/args.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ uint64_t fnv(uint64_t h, const void* data, size_t n)
 
 int main(int argc, char** argv)
 {
+    keepStandardDescriptorsOpen();
     if (argc < 2) {
         fprintf(stderr, "usage: camera_frame SCENE [--frames N] [--threads N] [--tile PIXELS] [--time S]\n");
         return 2;
