@@ -83,7 +83,7 @@ int main(int argc, char** argv)
         if (name == "wuson" || name == "spider") {
             if (!objScene("/usr/share/assimp/models/OBJ/" + std::string(name == "wuson" ? "WusonOBJ" : "spider") +
                               ".obj",
-                          &s, &error))
+                          &s, &error) != OBJ_READ)
                 return fprintf(stderr, "%s\n", error.c_str()), 1;
         } else if (name.compare(0, 3, "x5:") == 0 || name.compare(0, 7, "inside:") == 0) {
             s = icosphereScene(atoi(name.c_str() + name.find(':') + 1));
