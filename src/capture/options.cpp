@@ -29,9 +29,11 @@ std::string captureUsage(void)
            "  --from S, --to S  write only the frames whose time lies in [S, S] (seconds)\n"
            "  --at S            write only the first frame at or after S; repeatable; the\n"
            "                    file names then carry the frame number\n"
-           "  --video FILE.mp4  also encode the frames and the audio with ffmpeg\n"
+           "  --video FILE.mp4  also encode the frames and the audio with ffmpeg (a new file\n"
+           "                    ending in .mp4, not a link)\n"
            "  --overwrite       remove the frames and audio.wav of an earlier capture from DIR\n"
-           "                    first (without it such a folder is refused); other files stay\n";
+           "                    first (without it such a folder is refused); other files stay;\n"
+           "                    and let --video replace an existing file\n";
 }
 
 static const OptionSpec SPECS[] = {
