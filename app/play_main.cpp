@@ -1,10 +1,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli/args.h"
 #include "play/play.h"
 
 int main(int argc, char** argv)
 {
+    keepStandardDescriptorsOpen();
     int status = playMain(argc, argv);
     // As the demo: no static destructors under the detached music player.
     fflush(stdout);

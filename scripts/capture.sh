@@ -12,9 +12,11 @@ here=$(pwd)
 
 wants_video=0
 args=()
+# An empty path stays empty, so the tool refuses it instead of writing into
+# the caller's folder.
 absolute() {
   case "$1" in
-    /*) printf '%s' "$1" ;;
+    "" | /*) printf '%s' "$1" ;;
     *) printf '%s/%s' "$here" "$1" ;;
   esac
 }

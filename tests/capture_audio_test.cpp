@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <string>
@@ -67,43 +68,49 @@ TEST_F(CaptureSoundtrack, ChunksArriveWhenTheyHaveEnded)
 }
 
 // The player's cue step runs once per chunk, at the first frame that chunk
-// has ended by; never earlier.
+// has ended by; never earlier, even when the sound was kept seconds ahead
+// for an encoder.
 TEST_F(CaptureSoundtrack, CuesFireAtTheFirstFrameAfterTheirChunk)
 {
     const Position cues[] = {{1, 0}, {1, 12}, {5, 44}};
     const int fps = 30;
-    for (Position cue : cues) {
-        resetCues();
-        {
-            std::lock_guard<std::mutex> hold(cuelock);
-            effectsforpattern[cue.pattern][cue.row] = 1;
-        }
-        int chunk = firstChunkAt(reference, cue);
-        ASSERT_GE(chunk, 0);
-        int64_t chunkEnd = (int64_t)(chunk + 1) * 2000;
-        int64_t firstFrame = (chunkEnd * fps + 47999) / 48000;
+    for (int64_t keptAhead : {0, 3 * 48000}) {
+        for (Position cue : cues) {
+            resetCues();
+            {
+                std::lock_guard<std::mutex> hold(cuelock);
+                effectsforpattern[cue.pattern][cue.row] = 1;
+            }
+            int chunk = firstChunkAt(reference, cue);
+            ASSERT_GE(chunk, 0);
+            int64_t chunkEnd = (int64_t)(chunk + 1) * 2000;
+            int64_t firstFrame = (chunkEnd * fps + 47999) / 48000;
 
-        std::vector<int16_t> kept;
-        Soundtrack track;
-        soundtrackInit(&track, openSong(songPath().c_str()), 0, SampleSink{&kept, collect});
-        ASSERT_EQ(soundtrackBefore(&track, firstFrame - 1, fps), 1);
-        EXPECT_EQ(currentFall(), 0) << cue.pattern << ":" << cue.row;
-        ASSERT_EQ(soundtrackBefore(&track, firstFrame, fps), 1);
-        EXPECT_EQ(currentFall(), 1) << cue.pattern << ":" << cue.row;
-        soundtrackFree(&track);
+            std::vector<int16_t> kept;
+            Soundtrack track;
+            soundtrackInit(&track, openSong(songPath().c_str()), 0, SampleSink{&kept, collect});
+            ASSERT_EQ(soundtrackKeepTo(&track, chunkEnd + keptAhead), 1);
+            ASSERT_EQ(soundtrackBefore(&track, firstFrame - 1, fps), 1);
+            EXPECT_EQ(currentFall(), 0) << cue.pattern << ":" << cue.row << " kept ahead " << keptAhead;
+            ASSERT_EQ(soundtrackBefore(&track, firstFrame, fps), 1);
+            EXPECT_EQ(currentFall(), 1) << cue.pattern << ":" << cue.row << " kept ahead " << keptAhead;
+            soundtrackFree(&track);
+            EXPECT_TRUE(std::equal(kept.begin(), kept.end(), undithered.begin()));
+        }
     }
 }
 
 struct KeepCase {
     const char* name;
     int64_t keepFrom;
-    int64_t keepEnd; // past the module's end: up to its end
+    int64_t keepEnd; // past the module's end: silence after it
     int64_t lastFrame;
     int fps;
 };
 
 // What is kept is the module's own sound, sample for sample, from keepFrom up
-// to keepEnd or the module's end, whichever comes first.
+// to keepEnd, and silence after the module's end: a video's sound must run
+// as long as its pictures.
 TEST_F(CaptureSoundtrack, KeepsExactlyTheRangeOfTheModule)
 {
     const int64_t moduleFrames = (int64_t)undithered.size() / 2;
@@ -119,12 +126,13 @@ TEST_F(CaptureSoundtrack, KeepsExactlyTheRangeOfTheModule)
         soundtrackInit(&track, openSong(songPath().c_str()), c.keepFrom, SampleSink{&kept, collect});
         for (int64_t frame = 0; frame <= c.lastFrame; frame++)
             ASSERT_EQ(soundtrackBefore(&track, frame, c.fps), 1) << c.name;
-        ASSERT_EQ(soundtrackFinish(&track, c.keepEnd), 1) << c.name;
+        ASSERT_EQ(soundtrackKeepTo(&track, c.keepEnd), 1) << c.name;
         soundtrackFree(&track);
 
         int64_t end = std::min(c.keepEnd, moduleFrames);
-        ASSERT_EQ((int64_t)kept.size() / 2, end - c.keepFrom) << c.name;
+        ASSERT_EQ((int64_t)kept.size() / 2, c.keepEnd - c.keepFrom) << c.name;
         std::vector<int16_t> expected(undithered.begin() + c.keepFrom * 2, undithered.begin() + end * 2);
+        expected.resize((size_t)(c.keepEnd - c.keepFrom) * 2, 0);
         EXPECT_TRUE(kept == expected) << c.name;
     }
 }
@@ -140,7 +148,7 @@ TEST_F(CaptureSoundtrack, WithoutAModuleSilenceRunsOnAndNoCueFires)
     soundtrackInit(&track, nullptr, 1000, SampleSink{&kept, collect});
     for (int64_t frame = 0; frame <= 60 * 60; frame++)
         ASSERT_EQ(soundtrackBefore(&track, frame, 60), 1);
-    ASSERT_EQ(soundtrackFinish(&track, 48000 * 61 + 7), 1);
+    ASSERT_EQ(soundtrackKeepTo(&track, 48000 * 61 + 7), 1);
     EXPECT_EQ(kept.size(), (size_t)(48000 * 61 + 7 - 1000) * 2);
     EXPECT_EQ(std::count(kept.begin(), kept.end(), 0), (long)kept.size());
     EXPECT_EQ(currentFall(), 0);

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "capture/pngfile.h"
 #include "support/capture_support.h"
+#include "support/music_support.h"
 
 namespace {
 
@@ -31,6 +34,25 @@ TEST(CapturePng, RowsAreWrittenTopFirst)
     EXPECT_EQ(back.pixels, topFirst);
 }
 
+// A file-size limit of 0 bytes for this process while in scope, SIGXFSZ
+// ignored so that writes fail with EFBIG; both put back after.
+struct NoRoomForFiles {
+    struct rlimit before;
+    void (*handler)(int);
+    NoRoomForFiles()
+    {
+        getrlimit(RLIMIT_FSIZE, &before);
+        handler = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit none = {0, before.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~NoRoomForFiles()
+    {
+        setrlimit(RLIMIT_FSIZE, &before);
+        signal(SIGXFSZ, handler);
+    }
+};
+
 TEST(CapturePng, FailureLeavesNoFileAndSaysWhy)
 {
     const uint8_t pixel[3] = {1, 2, 3};
@@ -39,13 +61,26 @@ TEST(CapturePng, FailureLeavesNoFileAndSaysWhy)
     EXPECT_EQ(writeRgbPng(missing.c_str(), pixel, 1, 1, &error), 0);
     EXPECT_FALSE(error.empty());
 
-    // A full disk: every write fails once the file is open.
+    // No room: every write fails once the file is open (a file-size limit
+    // of 0 bytes, which the capture meets as a full disk).
     std::string full = captureScratch("png-full") + "/frame.png";
-    std::filesystem::create_symlink("/dev/full", full);
     error.clear();
-    EXPECT_EQ(writeRgbPng(full.c_str(), pixel, 1, 1, &error), 0);
-    EXPECT_NE(error.find("space"), std::string::npos) << error;
+    {
+        NoRoomForFiles guard;
+        EXPECT_EQ(writeRgbPng(full.c_str(), pixel, 1, 1, &error), 0);
+    }
+    EXPECT_NE(error.find("File too large"), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(full)));
+
+    // A link is not written through: the file it names stays as it was.
+    std::string elsewhere = captureScratch("png-link") + "/kept";
+    writeFile(elsewhere, {'k'});
+    std::string link = captureScratch("png-link-folder") + "/frame.png";
+    std::filesystem::create_symlink(elsewhere, link);
+    error.clear();
+    EXPECT_EQ(writeRgbPng(link.c_str(), pixel, 1, 1, &error), 0);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(readFile(elsewhere), std::vector<uint8_t>{'k'});
 
     // A FIFO nobody reads: refused at once, and left where it was.
     std::string fifo = captureScratch("png-fifo") + "/frame.png";

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -338,11 +339,12 @@ struct SoundCase {
     const char* name;
     std::vector<std::string> args;
     int64_t from; // first sample
-    int64_t end;  // one past the last; -1: the module's end
+    int64_t end;  // one past the last
 };
 
 // audio.wav holds the module's own sound for the frames written: from the
-// first one's time to the end of the last one, or to the module's end.
+// first one's time to the end of the last one, silence after the module's
+// end.
 TEST(CaptureTool, SoundtrackIsTheModuleForTheFramesWritten)
 {
     NEED_DISPLAY();
@@ -353,7 +355,7 @@ TEST(CaptureTool, SoundtrackIsTheModuleForTheFramesWritten)
         {"first two seconds", {"--fps", "10", "--to", "2"}, 0, 21 * 4800},
         {"from 5 s to 6 s", {"--fps", "10", "--from", "5", "--to", "6"}, 50 * 4800, 61 * 4800},
         // 45 frames: the whole queue at 1 fps outlasts the module's 42.1 s.
-        {"the whole queue", {"--fps", "1"}, 0, -1},
+        {"the whole queue", {"--fps", "1"}, 0, 45 * 48000},
     };
     for (const SoundCase& c : cases) {
         std::string out = captureScratch("sound");
@@ -370,11 +372,14 @@ TEST(CaptureTool, SoundtrackIsTheModuleForTheFramesWritten)
         EXPECT_EQ(wav.channels, 2);
         EXPECT_EQ(wav.rate, 48000);
         EXPECT_EQ(wav.bits, 16);
-        int64_t end = c.end < 0 ? moduleFrames : c.end;
-        ASSERT_LE(end, moduleFrames) << c.name;
-        ASSERT_EQ((int64_t)wav.interleaved.size(), (end - c.from) * 2) << c.name;
-        EXPECT_TRUE(std::equal(wav.interleaved.begin(), wav.interleaved.end(), module.begin() + c.from * 2))
+        ASSERT_EQ((int64_t)wav.interleaved.size(), (c.end - c.from) * 2) << c.name;
+        const size_t sounding = (size_t)(std::min(c.end, moduleFrames) - c.from) * 2;
+        EXPECT_TRUE(std::equal(wav.interleaved.begin(), wav.interleaved.begin() + sounding,
+                               module.begin() + c.from * 2))
             << c.name;
+        EXPECT_EQ(std::count(wav.interleaved.begin() + sounding, wav.interleaved.end(), 0),
+                  (long)(wav.interleaved.size() - sounding))
+            << c.name << ": not silent after the module's end";
         int peak = 0;
         for (int16_t s : wav.interleaved)
             peak = std::max(peak, std::abs((int)s));
@@ -469,7 +474,9 @@ TEST(CaptureTool, BadInputAndUnwritableOutputFailBeforeAnyFrame)
 
 // An earlier capture's frames would sit beside the new ones as if they were
 // one capture: the folder is refused, or with --overwrite those files (and
-// only those) are removed first.
+// only those) are removed first. A link under one of the tool's names counts
+// as such a file, since writing through it would change a file elsewhere;
+// removing it removes the link only.
 TEST(CaptureTool, FolderWithAnEarlierCaptureIsRefusedUnlessOverwritten)
 {
     NEED_DISPLAY();
@@ -478,7 +485,7 @@ TEST(CaptureTool, FolderWithAnEarlierCaptureIsRefusedUnlessOverwritten)
     const std::vector<uint8_t> old = {'o', 'l', 'd'};
     for (const char* name : {"frame-000000.png", "frame-000007.png", "frame-1234567.png", "audio.wav"})
         writeFile(out + "/" + name, old);
-    // Not the tool's: other names, a link and a folder under its names.
+    // Not the tool's: other names, and a folder under its names.
     for (const char* name : {"notes.txt", "frame-7.png", "frame-00000a.png", "audio.wav.bak"})
         writeFile(out + "/" + name, old);
     writeFile(elsewhere + "/kept.png", old);
@@ -488,7 +495,7 @@ TEST(CaptureTool, FolderWithAnEarlierCaptureIsRefusedUnlessOverwritten)
 
     ToolRun run = runCapture({"--out", out, "--fps", "10", "--to", "0.1"});
     EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_NE(run.err.find(out + " holds an earlier capture (3 frames and audio.wav); --overwrite"),
+    EXPECT_NE(run.err.find(out + " holds an earlier capture (4 frames and audio.wav); --overwrite"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(lineCount(run.err), 1) << run.err;
@@ -497,7 +504,7 @@ TEST(CaptureTool, FolderWithAnEarlierCaptureIsRefusedUnlessOverwritten)
 
     run = runCapture({"--out", out, "--fps", "10", "--to", "0.1", "--overwrite"});
     ASSERT_EQ(run.status, 0) << run.err;
-    std::vector<std::string> expected = {"audio.wav", "frame-000000.png", "frame-000001.png", "frame-000008.png"};
+    std::vector<std::string> expected = {"audio.wav", "frame-000000.png", "frame-000001.png"};
     expected.insert(expected.begin() + 1, notTheTools.begin(), notTheTools.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(filesIn(out), expected);
@@ -505,9 +512,31 @@ TEST(CaptureTool, FolderWithAnEarlierCaptureIsRefusedUnlessOverwritten)
     EXPECT_TRUE(readWav(out + "/audio.wav").ok);
     for (const std::string& name : notTheTools)
         EXPECT_EQ(readFile(out + "/" + name), old) << name;
-    EXPECT_TRUE(fs::is_symlink(out + "/frame-000008.png"));
+    // The link went, and the file it pointed at is as it was.
+    EXPECT_FALSE(fs::is_symlink(out + "/frame-000008.png"));
     EXPECT_EQ(readFile(elsewhere + "/kept.png"), old);
     EXPECT_TRUE(fs::is_directory(out + "/frame-000009.png"));
+}
+
+// A link named audio.wav is never written through, with or without
+// --overwrite.
+TEST(CaptureTool, LinkedSoundtrackLeavesItsTargetAlone)
+{
+    NEED_DISPLAY();
+    std::string out = captureScratch("linked-audio");
+    std::string elsewhere = captureScratch("linked-audio-elsewhere");
+    const std::vector<uint8_t> precious = {'k', 'e', 'e', 'p'};
+    writeFile(elsewhere + "/precious", precious);
+    fs::create_symlink(elsewhere + "/precious", out + "/audio.wav");
+
+    ToolRun run = runCapture({"--out", out, "--fps", "10", "--to", "0.1"});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("holds an earlier capture (audio.wav)"), std::string::npos) << run.err;
+    run = runCapture({"--out", out, "--fps", "10", "--to", "0.1", "--overwrite"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(elsewhere + "/precious"), precious);
+    EXPECT_FALSE(fs::is_symlink(out + "/audio.wav"));
+    EXPECT_TRUE(readWav(out + "/audio.wav").ok);
 }
 
 // A frame that cannot be written stops the capture: only whole frames are
@@ -515,11 +544,12 @@ TEST(CaptureTool, FolderWithAnEarlierCaptureIsRefusedUnlessOverwritten)
 TEST(CaptureTool, FailedFrameWriteIsNotClaimed)
 {
     NEED_DISPLAY();
-    std::string out = captureScratch("full-disk");
-    fs::create_symlink("/dev/full", out + "/frame-000001.png");
+    std::string out = captureScratch("frame-unwritable");
+    fs::create_directory(out + "/frame-000001.png");
     ToolRun run = runCapture({"--out", out, "--fps", "10", "--to", "1"});
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.err.find("cannot write " + out + "/frame-000001.png"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("cannot write " + out + "/frame-000001.png: Is a directory"), std::string::npos)
+        << run.err;
     EXPECT_NE(run.err.find("wrote 1 frame "), std::string::npos) << run.err;
     EXPECT_EQ(filesIn(out), (std::vector<std::string>{"audio.wav", "frame-000000.png"}));
     EXPECT_EQ(readPng(frameFile(out, 0)).width, 1920);
@@ -543,7 +573,7 @@ TEST(CaptureTool, FullDiskNamesEveryFailedFileAndTheSummaryMatchesTheDisk)
     };
     // At 10 frames/s a frame of the intro's first seconds takes 1-30 kB
     // and its sound 19.2 kB.
-    const DiskCase cases[] = {{"100k", true}, {"150k", true}, {"600k", false}};
+    const DiskCase cases[] = {{"60k", true}, {"80k", true}, {"150k", false}, {"600k", false}};
     for (const DiskCase& c : cases) {
         SmallDisk disk;
         std::string why;
@@ -575,14 +605,15 @@ TEST(CaptureTool, FullDiskNamesEveryFailedFileAndTheSummaryMatchesTheDisk)
             EXPECT_TRUE(std::equal(wav.interleaved.begin(), wav.interleaved.end(), module.begin())) << c.size;
             char seconds[32];
             snprintf(seconds, sizeof seconds, "%.3f", (double)wav.interleaved.size() / 2 / 48000);
-            summary = "wrote " + std::to_string(pngs) + " frames and " + seconds + " s of audio";
+            summary = "wrote " + std::to_string(pngs) + (pngs == 1 ? " frame" : " frames") + " and " + seconds +
+                      " s of audio";
             // Sound short of the frames written means audio.wav failed too.
             if (wav.interleaved.size() < (size_t)pngs * 4800 * 2) {
                 EXPECT_NE(run.err.find(audioLine), std::string::npos) << c.size << ": " << run.err;
             }
         } else {
             EXPECT_NE(run.err.find(audioLine + "; removed it"), std::string::npos) << c.size << ": " << run.err;
-            summary = "wrote " + std::to_string(pngs) + " frames and no audio";
+            summary = "wrote " + std::to_string(pngs) + (pngs == 1 ? " frame" : " frames") + " and no audio";
         }
         EXPECT_NE(run.err.find(summary), std::string::npos) << c.size << ": " << run.err;
     }
@@ -683,11 +714,6 @@ TEST(CaptureTool, VideoHoldsTheFramesUprightAndTheSound)
             }
     EXPECT_LT(upright * 3, flipped);
 
-    // An encoder that cannot write its file stops the capture with a failure.
-    std::string failing = captureScratch("video-unwritable");
-    run = runCapture({"--out", failing, "--fps", "10", "--to", "3", "--video", "/nonexistent/demo.mp4"});
-    EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.err.find("glimmerfall-capture: ffmpeg "), std::string::npos) << run.err;
 }
 
 // ffmpeg exits 0 when only its trailer (the index) did not fit; the
@@ -711,6 +737,228 @@ TEST(CaptureTool, VideoCutShortByAFullDiskFailsAndIsRemoved)
     EXPECT_FALSE(fs::exists(video));
     // The frames and the sound went to a disk with room and are whole.
     EXPECT_NE(run.err.find("wrote 21 frames and 2.100 s of audio"), std::string::npos) << run.err;
+}
+
+// ---------------------------------------------------------------------------
+// Signals, limits and things taken away while the capture runs
+// ---------------------------------------------------------------------------
+
+// The closing line's count of frames, from "wrote N frame".
+long framesClaimed(const std::string& err)
+{
+    size_t at = err.rfind("wrote ");
+    return at == std::string::npos ? -1 : atol(err.c_str() + at + 6);
+}
+
+// What a capture that stopped early must leave: whole frames numbered from
+// 0, audio.wav whose header matches its data (the sound of exactly those
+// frames at fps), and a closing line that counts them.
+void expectWholeFilesAndAnHonestLine(const std::string& out, const std::string& err, int fps, const char* what)
+{
+    std::vector<std::string> names = filesIn(out);
+    ASSERT_FALSE(names.empty()) << what;
+    ASSERT_EQ(names[0], "audio.wav") << what;
+    size_t frames = names.size() - 1;
+    for (size_t i = 0; i < frames; i++)
+        EXPECT_EQ(readPng(frameFile(out, (int64_t)i)).width, 1920) << what << ": " << names[i + 1];
+    Wav wav = readWav(out + "/audio.wav");
+    ASSERT_TRUE(wav.ok) << what << ": the header does not describe the data";
+    EXPECT_EQ(wav.interleaved.size(), frames * (48000 / fps) * 2) << what;
+    EXPECT_EQ(framesClaimed(err), (long)frames) << what << ": " << err;
+}
+
+// An ffmpeg that never reads (as a real one that waits for sound): the
+// capture blocks on it, and each stop signal must still end the capture
+// within seconds with its files whole.
+TEST(CaptureTool, StopSignalsEndACaptureThatFfmpegHolds)
+{
+    NEED_DISPLAY();
+    std::string bin = captureScratch("stuck-ffmpeg-bin");
+    FILE* script = fopen((bin + "/ffmpeg").c_str(), "w");
+    ASSERT_TRUE(script);
+    fputs("#!/bin/sh\nexec sleep 600\n", script);
+    fclose(script);
+    chmod((bin + "/ffmpeg").c_str(), 0755);
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    for (int signal : signals) {
+        const char* what = strsignal(signal);
+        std::string out = captureScratch("stuck-ffmpeg");
+        ToolSetup setup;
+        setup.path = bin + ":" + getenv("PATH");
+        ToolProcess capture = startCapture({"--out", out, "--fps", "10", "--video", out + "/v.mp4"}, setup);
+        // Some frames queue up; then the capture waits for ffmpeg.
+        for (int i = 0; i < 600 && !fs::exists(frameFile(out, 3)); i++)
+            usleep(50000);
+        sleep(1);
+        kill(capture.pid, signal);
+        ToolRun run = waitCapture(&capture, 20);
+        EXPECT_EQ(run.status, 130) << what << ": " << run.err;
+        EXPECT_NE(run.err.find("interrupted: wrote"), std::string::npos) << what << ": " << run.err;
+        EXPECT_NE(run.err.find("cannot write " + out + "/v.mp4: ffmpeg was ended by signal"), std::string::npos)
+            << what << ": " << run.err;
+        expectWholeFilesAndAnHonestLine(out, run.err, 10, what);
+    }
+}
+
+// ffmpeg needs sound for every picture: past the song's end (silence) and at
+// the highest frame rates, where many pictures pass before its first packet
+// of sound is complete.
+TEST(CaptureTool, VideoPastTheSongAndAtHighRatesFinishes)
+{
+    NEED_DISPLAY();
+    if (system("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") != 0)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    struct VideoCase {
+        std::vector<std::string> args;
+        const char* frames;
+    };
+    const VideoCase cases[] = {
+        {{"--effects", "starter,greets,credits,plasma", "--from", "43", "--to", "43.2", "--fps", "10"}, "3"},
+        {{"--effects", "plasma", "--to", "0.05", "--fps", "1000"}, "51"},
+    };
+    for (const VideoCase& c : cases) {
+        std::string out = captureScratch("video-range");
+        std::vector<std::string> args = {"--out", out, "--video", out + "/v.mp4"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ToolSetup setup;
+        setup.timeout = 120;
+        ToolRun run = runCapture(args, setup);
+        ASSERT_EQ(run.status, 0) << c.args[1] << ": " << run.err;
+        std::string streams = commandOutput("ffprobe -v error -show_entries stream=codec_type,nb_frames "
+                                            "-of default=nw=1 '" + out + "/v.mp4'");
+        EXPECT_NE(streams.find(std::string("codec_type=video\nnb_frames=") + c.frames + "\n"), std::string::npos)
+            << streams;
+        EXPECT_NE(streams.find("codec_type=audio"), std::string::npos) << streams;
+    }
+}
+
+// A file-size limit stops the writes with EFBIG, not the process with
+// SIGXFSZ: it is a full disk, said as one.
+TEST(CaptureTool, FileSizeLimitIsHandledAsAFullDisk)
+{
+    NEED_DISPLAY();
+    std::string out = captureScratch("file-size-limit");
+    ToolSetup setup;
+    // audio.wav grows by 19.2 kB a frame at 10 frames/s: it hits the limit
+    // within the first seconds, the frames (1-30 kB) do not.
+    setup.fileSizeLimit = 100000;
+    ToolRun run = runCapture({"--out", out, "--fps", "10", "--to", "10"}, setup);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("cannot write " + out + "/audio.wav: File too large"), std::string::npos) << run.err;
+    Wav wav = readWav(out + "/audio.wav");
+    ASSERT_TRUE(wav.ok) << "the header does not describe the data";
+    EXPECT_GT(wav.interleaved.size(), 0u);
+    size_t frames = filesIn(out).size() - 1;
+    EXPECT_EQ(framesClaimed(run.err), (long)frames) << run.err;
+    char seconds[32];
+    snprintf(seconds, sizeof seconds, "%.3f s of audio", (double)wav.interleaved.size() / 2 / 48000);
+    EXPECT_NE(run.err.find(seconds), std::string::npos) << run.err;
+}
+
+// With standard error closed, audio.wav must not take its descriptor and
+// receive the warnings (here: no song to play).
+TEST(CaptureTool, ClosedStandardErrorLeavesTheSoundtrackAlone)
+{
+    NEED_DISPLAY();
+    std::string out = captureScratch("closed-stderr");
+    ToolSetup setup;
+    setup.cwd = captureScratch("closed-stderr-no-song");
+    setup.closeStderr = true;
+    ToolRun run = runCapture({"--out", out, "--fps", "10", "--to", "0.2"}, setup);
+    EXPECT_EQ(run.status, 0);
+    Wav wav = readWav(out + "/audio.wav");
+    ASSERT_TRUE(wav.ok) << "audio.wav holds more than its header says";
+    EXPECT_EQ(wav.interleaved.size(), (size_t)3 * 4800 * 2);
+}
+
+// The closing line counts what is on disk at the end, whatever was taken
+// away while the capture ran.
+TEST(CaptureTool, ClosingLineCountsWhatIsStillOnDisk)
+{
+    NEED_DISPLAY();
+    struct TakenCase {
+        const char* what;
+        const char* removed; // under the output folder; "" for the folder
+        const char* line;    // a line the capture must print
+        const char* claims;  // in the closing line
+    };
+    const TakenCase cases[] = {
+        {"audio.wav removed", "/audio.wav", "audio.wav was removed or replaced during the capture", "and no audio"},
+        {"the folder removed", "", "are no longer in", "wrote 0 frames and no audio"},
+    };
+    for (const TakenCase& c : cases) {
+        std::string out = captureScratch("taken-away");
+        ToolProcess capture = startCapture({"--out", out, "--fps", "10", "--to", "30"});
+        for (int i = 0; i < 600 && !fs::exists(frameFile(out, 3)); i++)
+            usleep(50000);
+        std::error_code ignored;
+        fs::remove_all(out + c.removed, ignored);
+        usleep(300000);
+        kill(capture.pid, SIGINT);
+        ToolRun run = waitCapture(&capture, 60);
+        EXPECT_NE(run.status, 0) << c.what;
+        EXPECT_NE(run.err.find(c.line), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find(c.claims), std::string::npos) << c.what << ": " << run.err;
+        if (*c.removed) {
+            EXPECT_EQ(framesClaimed(run.err), (long)filesIn(out).size()) << c.what << ": " << run.err;
+        }
+    }
+}
+
+// A picture written whose push to ffmpeg then fails is on disk, and counted.
+TEST(CaptureTool, FrameWrittenBeforeFfmpegFailedIsCounted)
+{
+    NEED_DISPLAY();
+    std::string bin = captureScratch("failing-ffmpeg-bin");
+    FILE* script = fopen((bin + "/ffmpeg").c_str(), "w");
+    ASSERT_TRUE(script);
+    fputs("#!/bin/sh\nexit 1\n", script);
+    fclose(script);
+    chmod((bin + "/ffmpeg").c_str(), 0755);
+    std::string out = captureScratch("failing-ffmpeg");
+    ToolSetup setup;
+    setup.path = bin + ":" + getenv("PATH");
+    setup.timeout = 120;
+    ToolRun run = runCapture({"--out", out, "--fps", "10", "--to", "20", "--video", out + "/v.mp4"}, setup);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("ffmpeg stopped taking"), std::string::npos) << run.err;
+    expectWholeFilesAndAnHonestLine(out, run.err, 10, "ffmpeg failed");
+}
+
+// ffmpeg would replace whatever --video names: a song, an earlier video, the
+// capture's own frames. Refused before any frame, with the file untouched.
+TEST(CaptureTool, VideoPathThatWouldDestroyAFileIsRefused)
+{
+    NEED_DISPLAY();
+    std::string scratch = captureScratch("video-paths");
+    std::string out = scratch + "/out";
+    fs::create_directory(out);
+    const std::vector<uint8_t> precious = {'k', 'e', 'e', 'p'};
+    for (const char* name : {"/song.mptm", "/old.mp4", "/target", "/out/notes.txt"})
+        writeFile(scratch + name, precious);
+    fs::create_symlink(scratch + "/target", scratch + "/link.mp4");
+    struct PathCase {
+        std::string video;
+        int status;
+        std::string says;
+    };
+    const PathCase cases[] = {
+        {scratch + "/song.mptm", 2, "song.mptm does not end in .mp4"},
+        {out + "/frame-000003.png", 2, "does not end in .mp4"},
+        {out + "/audio.wav", 2, "does not end in .mp4"},
+        {scratch + "/old.mp4", 2, "old.mp4 exists; --overwrite replaces it"},
+        {scratch + "/link.mp4", 2, "link.mp4 is a symbolic link"},
+        {scratch + "/missing/v.mp4", 1, "cannot write " + scratch + "/missing/v.mp4: No such file or directory"},
+    };
+    for (const PathCase& c : cases) {
+        ToolRun run = runCapture({"--out", out, "--fps", "10", "--to", "0.5", "--video", c.video});
+        EXPECT_EQ(run.status, c.status) << c.video << ": " << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.video << ": " << run.err;
+        EXPECT_EQ(lineCount(run.err), 1) << run.err;
+        EXPECT_EQ(filesIn(out), std::vector<std::string>{"notes.txt"}) << c.video << ": a frame was written";
+    }
+    for (const char* name : {"/song.mptm", "/old.mp4", "/target"})
+        EXPECT_EQ(readFile(scratch + name), precious) << name;
 }
 
 } // namespace

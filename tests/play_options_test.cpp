@@ -23,7 +23,8 @@ TEST(PlayOptions, ParsesWhatItIsGiven)
         {{"--effects", "chessgame"}, {&chessgame}, false, 0, 0},
         {{"--effects=plasma,inthespotlight,plasma", "--loop"}, {&plasma, &inthespotlight, &plasma}, true, 0, 0},
         {{"--window", "960x540", "--effects", "greets"}, {&greets}, false, 960, 540},
-        {{"--window=1x16384"}, {&starter, &greets, &credits}, false, 1, 16384},
+        {{"--window=1x2160"}, {&starter, &greets, &credits}, false, 1, 2160},
+        {{"--window", "3840x1"}, {&starter, &greets, &credits}, false, 3840, 1},
         {{"--effects", "plasma", "--effects", "greets"}, {&greets}, false, 0, 0},
     };
     for (const GoodArguments& c : cases) {

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 #include <vector>
 
 #include "effects/chess.h"
@@ -24,6 +24,7 @@
 #include "effects/spotlight.h"
 #include "globals.h"
 #include "raytrace/fast/simd_path.h"
+#include "cli/args.h"
 
 namespace {
 
@@ -191,14 +192,35 @@ GambitFigures gambitFigures(int segments, uint8_t* fb)
     return f;
 }
 
+// --gambit: the gambit table alone. Returns -1 to go on, or the exit status.
+int readOptions(int argc, char** argv, bool* gambitOnly)
+{
+    static const OptionSpec specs[] = {{"--gambit", false}, {"--help", false}, {"-h", false}};
+    ArgCursor cursor = {argc - 1, argv + 1, 0};
+    const OptionSpec* spec;
+    const char* value;
+    std::string error;
+    NextOption next;
+    while ((next = nextOption(&cursor, specs, 3, &spec, &value, &error)) == OPTION_FOUND) {
+        if (std::string(spec->name) == "--gambit")
+            *gambitOnly = true;
+        else
+            return printf("usage: bench_effects [--gambit]\n"), 0;
+    }
+    if (next == OPTION_BAD)
+        return fprintf(stderr, "bench_effects: %s (usage: bench_effects [--gambit])\n", error.c_str()), USAGE_STATUS;
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // --gambit: the gambit table alone.
-    const bool gambitOnly = argc > 1 && strcmp(argv[1], "--gambit") == 0;
-    if (argc > 2 || (argc == 2 && !gambitOnly))
-        return fprintf(stderr, "usage: bench_effects [--gambit]\n"), 2;
+    keepStandardDescriptorsOpen();
+    bool gambitOnly = false;
+    int status = readOptions(argc, argv, &gambitOnly);
+    if (status >= 0)
+        return status;
     if (!glfwInit())
         return fprintf(stderr, "bench_effects: no display\n"), 1;
     win = glfwCreateWindow((int)xscr, (int)yscr, "hi", nullptr, nullptr);

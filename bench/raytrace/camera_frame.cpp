@@ -29,6 +29,7 @@
 #include "raytrace/scene.h"
 #include "raytrace/fast/simd_path.h"
 #include "scenes.h"
+#include "cli/args.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ uint64_t fnv(uint64_t h, const void* data, size_t n)
 
 int main(int argc, char** argv)
 {
+    keepStandardDescriptorsOpen();
     if (argc < 2) {
         fprintf(stderr, "usage: camera_frame SCENE [--frames N] [--threads N] [--tile PIXELS] [--time S]\n");
         return 2;
@@ -81,7 +83,7 @@ int main(int argc, char** argv)
         if (name == "wuson" || name == "spider") {
             if (!objScene("/usr/share/assimp/models/OBJ/" + std::string(name == "wuson" ? "WusonOBJ" : "spider") +
                               ".obj",
-                          &s, &error))
+                          &s, &error) != OBJ_READ)
                 return fprintf(stderr, "%s\n", error.c_str()), 1;
         } else if (name.compare(0, 3, "x5:") == 0 || name.compare(0, 7, "inside:") == 0) {
             s = icosphereScene(atoi(name.c_str() + name.find(':') + 1));

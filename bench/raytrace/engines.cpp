@@ -171,7 +171,9 @@ Checksum checksum(const Frame& f, const float* t, size_t stride)
         for (size_t x = 0; x < f.width; x++) {
             float d = t[y * f.width + x];
             c.rays++;
-            if (d <= FLT_MAX) {
+            if (std::isnan(d)) {
+                c.nans++;
+            } else if (d <= FLT_MAX) {
                 c.hits++;
                 c.sum += d;
             }
@@ -186,7 +188,8 @@ Agreement compare(const Frame& f, const float* a, const float* b, size_t stride)
         for (size_t x = 0; x < f.width; x++) {
             float p = a[y * f.width + x], q = b[y * f.width + x];
             bool hp = p <= FLT_MAX, hq = q <= FLT_MAX;
-            if (hp != hq) {
+            // NaN answers neither way: two of them are no agreement.
+            if (hp != hq || std::isnan(p) || std::isnan(q)) {
                 g.hitMiss++;
             } else if (hp && p != q) {
                 g.unequal++;

@@ -58,17 +58,19 @@ double frameDacrtFrame(const PackedScene* scene, const Frame& f, int threads, in
 double frameDacrtCamera(const PackedScene* scene, const Frame& f, int threads, int tile, CameraPacket* packets,
                         float* t);
 
-// Hits and the sum of their distances over every `stride`-th row.
+// Hits and the sum of their distances over every `stride`-th row; a NaN
+// distance is neither a hit nor a miss, and counted apart.
 struct Checksum {
     size_t rays = 0;
     size_t hits = 0;
+    size_t nans = 0;
     double sum = 0;
 };
 Checksum checksum(const Frame& f, const float* t, size_t stride);
 
 // How two engines' distances compare over every `stride`-th row.
 struct Agreement {
-    size_t hitMiss = 0;   // pixels hit by one engine and missed by the other
+    size_t hitMiss = 0;   // pixels hit by one engine and missed by the other, or NaN in either
     size_t unequal = 0;   // pixels both hit at different distances
     double largest = 0;   // the largest relative difference among those
 };

@@ -9,6 +9,7 @@
 //   raytrace_bench [--center x,y,z] [--obj PATH] [--obj2 PATH] [--quick] [--only NAME]
 //                  [--brute-seconds S] [--batch-seconds S] [--dacrt-seconds S]
 //                  [--min-seconds S] [--rows-limit TRIANGLES] [--size WxH] [--tiles N] [--tile PIXELS]
+//                  [--help]
 //
 // --quick leaves out the spheres above 10 k triangles; --only runs the
 // scenes whose name contains NAME ("image sizes" is a section of its own:
@@ -17,8 +18,12 @@
 // pixels to one tile for the whole image); scenes with more than --rows-limit
 // triangles (default 1 100 000) leave out the engines that trace by rows
 // with a scene copy per row and one ray at a time; --size sets the image
-// (width a multiple of 64), --tiles the image strips per thread of DACRT
-// by frame and --tile the tile side of DACRT by camera (default 16).
+// (width a multiple of 64, height a multiple of 4 from 8, at most
+// 3840 x 2160), --tiles the image strips per thread of DACRT by frame (the
+// strips a multiple of 16 pixels wide on 2 threads) and --tile the tile side
+// of DACRT by camera (a multiple of 4, default 16). Anything else on the
+// command line, or an OBJ model with coordinates that are not finite or no
+// size, is refused with one line and status 2 before the first figure.
 //
 // Prints one line per engine and thread count: frame time, rays per second
 // and a checksum (hits, sum of hit distances), and how each engine's
@@ -33,6 +38,7 @@
 
 #include <omp.h>
 
+#include "cli/args.h"
 #include "embree_engine.h"
 #include "lit_passes.h"
 #include "engines.h"
@@ -58,47 +64,140 @@ struct Options {
     double minSeconds = 1.5;  // repeat a measurement until it took this long
 };
 
-bool parse(int argc, char** argv, Options* o)
+const char* const PROGRAM = "raytrace_bench";
+// The image's largest size: 4K, the largest the image-size section traces.
+const int MAX_WIDTH = 3840, MAX_HEIGHT = 2160;
+// Rows are sampled 1 in 8 (DACRT) and 1 in 4 (brute force on ray arrays)
+// to time a row, and the camera traversal's packets are 4 x 4 pixels.
+const int MIN_HEIGHT = 8, PACKET_SIDE = 4, WIDTH_STEP = 64;
+const int MAX_TILE = MAX_WIDTH;
+const double MAX_SECONDS = 3600;
+// Far beyond every scene (they span a few units), and finite.
+const double MAX_COORDINATE = 1e6;
+
+std::string usage()
 {
-    for (int i = 1; i < argc; i++) {
-        std::string a = argv[i];
-        bool hasValue = i + 1 < argc;
-        if (a == "--center" && hasValue) {
-            float x, y, z;
-            if (sscanf(argv[++i], "%f,%f,%f", &x, &y, &z) != 3)
-                return false;
-            o->center = vec_make(x, y, z);
-        } else if (a == "--obj" && hasValue) {
-            o->obj = argv[++i];
-        } else if (a == "--obj2" && hasValue) {
-            o->obj2 = argv[++i];
-        } else if (a == "--only" && hasValue) {
-            o->only = argv[++i];
-        } else if (a == "--quick") {
-            o->quick = true;
-        } else if (a == "--brute-seconds" && hasValue) {
-            o->bruteSeconds = atof(argv[++i]);
-        } else if (a == "--batch-seconds" && hasValue) {
-            o->batchSeconds = atof(argv[++i]);
-        } else if (a == "--size" && hasValue) {
-            if (sscanf(argv[++i], "%zux%zu", &o->width, &o->height) != 2 || o->width % 64 != 0 ||
-                o->height == 0)
-                return false;
-        } else if (a == "--tile" && hasValue) {
-            o->tile = atoi(argv[++i]);
-        } else if (a == "--tiles" && hasValue) {
-            o->tiles = atoi(argv[++i]);
-        } else if (a == "--rows-limit" && hasValue) {
-            o->rowsLimit = (size_t)atol(argv[++i]);
-        } else if (a == "--dacrt-seconds" && hasValue) {
-            o->dacrtSeconds = atof(argv[++i]);
-        } else if (a == "--min-seconds" && hasValue) {
-            o->minSeconds = atof(argv[++i]);
-        } else {
+    return std::string("usage: ") + PROGRAM +
+           " [--center x,y,z] [--obj PATH] [--obj2 PATH] [--quick] [--only NAME] "
+           "[--brute-seconds S] [--batch-seconds S] [--dacrt-seconds S] [--min-seconds S] "
+           "[--rows-limit TRIANGLES] [--size WxH] [--tiles N] [--tile PIXELS]\n";
+}
+
+bool parseCenter(const char* text, vec3* center, std::string* error)
+{
+    std::string parts[3];
+    int k = 0;
+    for (const char* c = text; *c; c++) {
+        if (*c != ',')
+            parts[k] += *c;
+        else if (++k == 3)
+            break;
+    }
+    if (k != 2) {
+        *error = std::string("--center '") + text + "' is not three numbers x,y,z";
+        return false;
+    }
+    for (int i = 0; i < 3; i++) {
+        double value;
+        if (!parseDecimal("--center", parts[i].c_str(), -MAX_COORDINATE, MAX_COORDINATE, &value, error))
             return false;
-        }
+        center->xyz[i] = (float)value;
     }
     return true;
+}
+
+bool parseImageSize(const char* text, Options* o, std::string* error)
+{
+    int w, h;
+    if (!parseSize("--size", text, MAX_WIDTH, MAX_HEIGHT, &w, &h, error))
+        return false;
+    if (w % WIDTH_STEP != 0 || h % PACKET_SIDE != 0 || h < MIN_HEIGHT) {
+        *error = std::string("--size '") + text + "': the width must be a multiple of " +
+                 std::to_string(WIDTH_STEP) + ", the height a multiple of " + std::to_string(PACKET_SIDE) +
+                 " from " + std::to_string(MIN_HEIGHT);
+        return false;
+    }
+    o->width = (size_t)w;
+    o->height = (size_t)h;
+    return true;
+}
+
+// One option with its value into *o.
+bool applyOption(const std::string& name, const char* value, Options* o, std::string* error)
+{
+    long long whole;
+    if (name == "--quick")
+        o->quick = true;
+    else if (name == "--center")
+        return parseCenter(value, &o->center, error);
+    else if (name == "--obj")
+        o->obj = value;
+    else if (name == "--obj2")
+        o->obj2 = value;
+    else if (name == "--only")
+        o->only = value;
+    else if (name == "--size")
+        return parseImageSize(value, o, error);
+    else if (name == "--tile")
+        return parseWholeInt("--tile", value, PACKET_SIDE, MAX_TILE, &o->tile, error);
+    else if (name == "--tiles")
+        return parseWholeInt("--tiles", value, 1, MAX_WIDTH / 32, &o->tiles, error);
+    else if (name == "--rows-limit") {
+        if (!parseWhole("--rows-limit", value, 0, 1000000000, &whole, error))
+            return false;
+        o->rowsLimit = (size_t)whole;
+    } else {
+        // The time budgets: above 0, or the sampling would never end.
+        double* seconds = name == "--brute-seconds"   ? &o->bruteSeconds
+                          : name == "--batch-seconds" ? &o->batchSeconds
+                          : name == "--dacrt-seconds" ? &o->dacrtSeconds
+                                                      : &o->minSeconds;
+        return parseDecimal(name.c_str(), value, name == "--min-seconds" ? 0 : 0.001, MAX_SECONDS, seconds, error);
+    }
+    return true;
+}
+
+// Whether `tiles` strips per thread on 2 threads are each a whole number of
+// DACRT frame packets wide at this width.
+bool stripsFit(size_t width, int tiles)
+{
+    return width % ((size_t)FRAME_PACKET * 2 * (size_t)tiles) == 0;
+}
+
+// Returns 1 (options read), 0 (--help: nothing to run) or -1 with *error.
+int parse(int argc, char** argv, Options* o, std::string* error)
+{
+    static const OptionSpec specs[] = {
+        {"--help", false},         {"-h", false},           {"--quick", false},       {"--center", true},
+        {"--obj", true},           {"--obj2", true},        {"--only", true},         {"--brute-seconds", true},
+        {"--batch-seconds", true}, {"--size", true},        {"--tile", true},         {"--tiles", true},
+        {"--rows-limit", true},    {"--dacrt-seconds", true}, {"--min-seconds", true},
+    };
+    ArgCursor cursor = {argc - 1, argv + 1, 0};
+    const OptionSpec* spec;
+    const char* value;
+    for (;;) {
+        NextOption next = nextOption(&cursor, specs, sizeof specs / sizeof specs[0], &spec, &value, error);
+        if (next == OPTIONS_END)
+            break;
+        if (next == OPTION_BAD)
+            return -1;
+        std::string name = spec->name;
+        if (name == "--help" || name == "-h")
+            return 0;
+        if (!applyOption(name, value, o, error))
+            return -1;
+    }
+    if (o->tile % PACKET_SIDE != 0) {
+        *error = "--tile " + std::to_string(o->tile) + " is not a multiple of " + std::to_string(PACKET_SIDE);
+        return -1;
+    }
+    if (!stripsFit(o->width, o->tiles)) {
+        *error = "--tiles " + std::to_string(o->tiles) + " does not split a width of " + std::to_string(o->width) +
+                 " into strips a multiple of " + std::to_string(FRAME_PACKET) + " pixels wide on 2 threads";
+        return -1;
+    }
+    return 1;
 }
 
 struct Line {
@@ -113,11 +212,14 @@ struct Line {
 
 void print(const Line& l)
 {
+    std::string note = l.note;
+    if (l.sum.nans)
+        note += "; " + std::to_string(l.sum.nans) + " NaN distances";
     char build[32] = "-";
     if (l.buildMs >= 0)
         snprintf(build, sizeof build, "%.2f", l.buildMs);
     printf("  %-14s %2d  %10s  %11.2f  %9.3f  %8zu/%-8zu %16.3f  %s\n", l.engine.c_str(), l.threads,
-           build, l.traceMs, l.mrays, l.sum.hits, l.sum.rays, l.sum.sum, l.note.c_str());
+           build, l.traceMs, l.mrays, l.sum.hits, l.sum.rays, l.sum.sum, note.c_str());
     fflush(stdout);
 }
 
@@ -170,27 +272,45 @@ void freeScenes(SceneAOS* scene, PackedScene* packed)
     free(scene->spheres);
 }
 
-// `scale` multiplies the camera centre, for a scene scaled by it.
-void run(BenchScene& bs, const Options& o, float scale)
+// The primary rays' frame: the camera at the centre multiplied by `scale`
+// (for a scene scaled by it) looking along +x.
+Frame makeFrame(const Options& o, float scale, size_t width, size_t height)
 {
     Frame f;
-    f.width = o.width;
-    f.height = o.height;
+    f.width = width;
+    f.height = height;
     f.cam.center = vec_mul(o.center, vec_dup(scale));
     f.cam.lookat = vec_make(1, 0, 0);
     f.cam.up = vec_make(0, 1, 0);
     f.right = vec_make(0, 0, -1);
-    const double rays = (double)(f.width * f.height);
+    return f;
+}
 
-    SceneAOS scene = generateSceneGraphFromStorageAOS(bs.tris.data(), bs.spheres.data(),
-                                                      bs.tris.size(), bs.spheres.size());
-    AABB bounds = AABBFromSceneAOS(&scene);
-    printf("\n%s: %zu triangles, %zu spheres\n", bs.name.c_str(), bs.tris.size(), bs.spheres.size());
+// One scene's run: its scene forms, its frame and the engines' images.
+struct Bench {
+    const BenchScene* bs;
+    const Options* o;
+    Frame f;
+    SceneAOS scene;
+    AABB bounds;
+    PackedScene packed;
+    bool rowEngines; // DACRT by rows and one-ray brute force are run
+    double dacrtRow, bruteRow, batchRow; // seconds per row, on one thread
+    std::vector<float> dacrt, brute, batch, embree;
+    std::vector<RayPacket> framePackets;
+    std::vector<CameraPacket> cameraPackets;
+};
+
+// What the reader of the figures must know about the scene.
+void printSceneNotes(const Bench& b, float scale)
+{
+    const Options& o = *b.o;
+    printf("\n%s: %zu triangles, %zu spheres\n", b.bs->name.c_str(), b.bs->tris.size(), b.bs->spheres.size());
     // The triangle test rejects |a| = |u x v| |cos| below 0.0001 as parallel,
     // so triangles that small are never hit by any ray.
     size_t unseen = 0;
-    for (size_t i = 0; i < scene.numtris; i++)
-        if (vec_length(vec_cross(scene.tris[i].u, scene.tris[i].v)) < 0.0001f)
+    for (size_t i = 0; i < b.scene.numtris; i++)
+        if (vec_length(vec_cross(b.scene.tris[i].u, b.scene.tris[i].v)) < 0.0001f)
             unseen++;
     if (unseen)
         printf("  (%zu triangles have |u x v| below 0.0001, the triangle test's parallel threshold:\n"
@@ -198,120 +318,153 @@ void run(BenchScene& bs, const Options& o, float scale)
                unseen);
     bool inside = true;
     for (int k = 0; k < 3; k++)
-        inside = inside && o.center.xyz[k] >= bounds.min.xyz[k] && o.center.xyz[k] <= bounds.max.xyz[k];
-    bool rowEngines = bs.tris.size() <= o.rowsLimit && scale == 1;
-    if (inside && bs.tris.size() + bs.spheres.size() >= 16 && rowEngines)
+        inside = inside && o.center.xyz[k] >= b.bounds.min.xyz[k] && o.center.xyz[k] <= b.bounds.max.xyz[k];
+    if (inside && b.bs->tris.size() + b.bs->spheres.size() >= 16 && b.rowEngines)
         printf("  (the camera is inside the scene's box: DACRT leaves rays out of the boxes that\n"
                "   hold their origin, so it can miss hits that brute force and Embree find)\n");
     if (scale != 1)
         printf("  (scaled by %g and seen from (%g, %g, %g): the same picture, every triangle above the\n"
                "   triangle test's parallel threshold; DACRT by rows and one-ray brute force left out)\n",
-               (double)scale, f.cam.center.x, f.cam.center.y, f.cam.center.z);
-    else if (!rowEngines)
+               (double)scale, b.f.cam.center.x, b.f.cam.center.y, b.f.cam.center.z);
+    else if (!b.rowEngines)
         printf("  (more than %zu triangles: DACRT by rows and one-ray brute force left out)\n", o.rowsLimit);
+}
 
-    // Rows are sampled where a whole frame would take too long: eight rows
-    // spread over the image, timed once, tell how long a DACRT frame would
-    // take, and one row how long a brute-force frame would.
+// Rows are sampled where a whole frame would take too long: eight rows
+// spread over the image, timed once, tell how long a DACRT frame would
+// take, and one row how long a brute-force frame would.
+void timeRows(Bench* b)
+{
+    const Frame& f = b->f;
     std::vector<float> scratch(f.width * f.height);
-    double dacrtRow = 0, bruteRow = 0;
-    if (rowEngines) {
-        dacrtRow = dacrtFrame(&scene, bounds, f, 1, f.height / 8, scratch.data()) / 8;
-        bruteRow = bruteFrame(&scene, f, 1, f.height, scratch.data());
+    b->dacrtRow = b->bruteRow = 0;
+    if (b->rowEngines) {
+        b->dacrtRow = dacrtFrame(&b->scene, b->bounds, f, 1, f.height / 8, scratch.data()) / 8;
+        b->bruteRow = bruteFrame(&b->scene, f, 1, f.height, scratch.data());
     }
-    double batchRow = bruteBatchFrame(&scene, f, 1, f.height / 4, scratch.data()) / 4;
+    b->batchRow = bruteBatchFrame(&b->scene, f, 1, f.height / 4, scratch.data()) / 4;
+}
 
-    PackedScene packed = packScene(&scene);
+// The engines that trace sampled rows. Each traces a subset of the rows of
+// the one above it, so all of them compare on common rows. Returns the
+// stride of brute force on ray arrays, the reference of the comparisons.
+size_t runSampled(Bench* b, int threads)
+{
+    const Options& o = *b->o;
+    const Frame& f = b->f;
+    size_t dStride = b->rowEngines ? strideFor(b->dacrtRow, f.height, threads, o.dacrtSeconds, 1) : 1;
+    size_t sStride = strideFor(b->batchRow, f.height, threads, o.batchSeconds, dStride);
+    size_t bStride = b->rowEngines ? strideFor(b->bruteRow, f.height, threads, o.bruteSeconds, sStride) : 0;
+    int frames;
+    double s = repeat(o.minSeconds, &frames,
+                      [&] { return bruteBatchFrame(&b->scene, f, threads, sStride, b->batch.data()); });
+    double sRays = (double)(((f.height + sStride - 1) / sStride) * f.width);
+    print({"brute SIMD", threads, -1, s * sStride * 1000, sRays / s / 1e6, checksum(f, b->batch.data(), sStride),
+           sampling(sStride) + "; " + simdPathName(simdPath())});
+    if (!b->rowEngines)
+        return sStride;
+    double d = repeat(o.minSeconds, &frames, [&] {
+        return dacrtFrame(&b->scene, b->bounds, f, threads, dStride, b->dacrt.data());
+    });
+    double dRays = (double)(((f.height + dStride - 1) / dStride) * f.width);
+    print({"DACRT rows", threads, -1, d * dStride * 1000, dRays / d / 1e6, checksum(f, b->dacrt.data(), dStride),
+           sampling(dStride) + "; " + against(f, b->dacrt.data(), b->batch.data(), sStride)});
+    double t = bruteFrame(&b->scene, f, threads, bStride, b->brute.data());
+    double bRays = (double)(((f.height + bStride - 1) / bStride) * f.width);
+    print({"brute force", threads, -1, t * bStride * 1000, bRays / t / 1e6, checksum(f, b->brute.data(), bStride),
+           sampling(bStride) + "; one ray at a time; " + against(f, b->brute.data(), b->batch.data(), bStride)});
+    return sStride;
+}
+
+// DACRT by frame and by camera, whole frames.
+void runWholeFrames(Bench* b, int threads, size_t sStride)
+{
+    const Options& o = *b->o;
+    const Frame& f = b->f;
+    const double rays = (double)(f.width * f.height);
+    int frames;
+    double f0 = repeat(o.minSeconds, &frames, [&] {
+        return frameDacrtFrame(&b->packed, f, threads, o.tiles * threads, b->framePackets.data(), b->dacrt.data());
+    });
+    char note[80];
+    snprintf(note, sizeof note, "%d strips; ", o.tiles * threads);
+    print({"DACRT frame", threads, -1, f0 * 1000, rays / f0 / 1e6, checksum(f, b->dacrt.data(), 1),
+           note + against(f, b->dacrt.data(), b->batch.data(), sStride)});
+
+    double c = repeat(o.minSeconds, &frames, [&] {
+        return frameDacrtCamera(&b->packed, f, threads, o.tile, b->cameraPackets.data(), b->dacrt.data());
+    });
+    snprintf(note, sizeof note, "tiles of %d x %d pixels; ", o.tile, o.tile);
+    print({"DACRT camera", threads, -1, c * 1000, rays / c / 1e6, checksum(f, b->dacrt.data(), 1),
+           note + against(f, b->dacrt.data(), b->batch.data(), sStride)});
+}
+
+// Embree, one ray and 16 rays per call, its BVH rebuilt every frame.
+void runEmbree(Bench* b, int threads, size_t sStride)
+{
+    const Frame& f = b->f;
+    const double rays = (double)(f.width * f.height);
+    EmbreeEngine* e = embreeCreate(*b->bs, threads);
+    if (!e) {
+        printf("  %-14s %2d  not available\n", "embree", threads);
+        return;
+    }
+    struct Packets {
+        const char* name;
+        const char* total;
+        double (*trace)(EmbreeEngine*, const Frame&, int, float*);
+        const char* note;
+    };
+    const Packets packets[] = {
+        {"embree", "embree total", embreeTrace, "rtcIntersect1, BVH rebuilt per frame"},
+        {"embree16", "embree16 total", embreeTrace16, "rtcIntersect16, BVH rebuilt per frame"},
+    };
+    for (const Packets& p : packets) {
+        double buildTotal = 0;
+        int builds = 0, frames;
+        double trace = repeat(b->o->minSeconds, &frames, [&] {
+            buildTotal += embreeBuild(e);
+            builds++;
+            return p.trace(e, f, threads, b->embree.data());
+        });
+        double build = buildTotal / builds;
+        print({p.name, threads, build * 1000, trace * 1000, rays / trace / 1e6, checksum(f, b->embree.data(), 1),
+               std::string(p.note) + "; " + against(f, b->embree.data(), b->batch.data(), sStride)});
+        printf("  %-14s %2d  %10s  %11.2f  %9.3f  build + trace per frame\n", p.total, threads, "",
+               (build + trace) * 1000, rays / (build + trace) / 1e6);
+        fflush(stdout);
+    }
+    embreeDestroy(e);
+}
+
+// Every engine on `bs` on 1 and 2 threads; `scale` as in makeFrame.
+void run(BenchScene& bs, const Options& o, float scale)
+{
+    Bench b;
+    b.bs = &bs;
+    b.o = &o;
+    b.f = makeFrame(o, scale, o.width, o.height);
+    b.scene = generateSceneGraphFromStorageAOS(bs.tris.data(), bs.spheres.data(), bs.tris.size(), bs.spheres.size());
+    b.bounds = AABBFromSceneAOS(&b.scene);
+    b.rowEngines = bs.tris.size() <= o.rowsLimit && scale == 1;
+    printSceneNotes(b, scale);
+    timeRows(&b);
+    b.packed = packScene(&b.scene);
     // Zeroed here, so no frame pays for the first touch of its pages.
-    std::vector<RayPacket> framePackets(f.width * f.height / FRAME_PACKET);
-    std::vector<CameraPacket> cameraPackets(f.width * f.height / 16);
+    const size_t pixels = b.f.width * b.f.height;
+    b.framePackets.resize(pixels / FRAME_PACKET);
+    b.cameraPackets.resize(pixels / 16);
+    for (std::vector<float>* image : {&b.dacrt, &b.brute, &b.batch, &b.embree})
+        image->resize(pixels);
 
     printf("  %-14s %2s  %10s  %11s  %9s  %17s %16s\n", "engine", "th", "build ms", "ms/frame",
            "Mrays/s", "hits/rays", "sum of t");
-    std::vector<float> dacrt(f.width * f.height), brute(f.width * f.height), batch(f.width * f.height),
-        embree(f.width * f.height);
     for (int threads : {1, 2}) {
-        // Each sampled engine traces a subset of the rows of the one above
-        // it, so all of them compare on common rows.
-        size_t dStride = rowEngines ? strideFor(dacrtRow, f.height, threads, o.dacrtSeconds, 1) : 1;
-        size_t sStride = strideFor(batchRow, f.height, threads, o.batchSeconds, dStride);
-        size_t bStride = rowEngines ? strideFor(bruteRow, f.height, threads, o.bruteSeconds, sStride) : 0;
-        int frames;
-
-        double s = repeat(o.minSeconds, &frames,
-                          [&] { return bruteBatchFrame(&scene, f, threads, sStride, batch.data()); });
-        double sRays = (double)(((f.height + sStride - 1) / sStride) * f.width);
-        print({"brute SIMD", threads, -1, s * sStride * 1000, sRays / s / 1e6, checksum(f, batch.data(), sStride),
-               sampling(sStride) + "; " + simdPathName(simdPath())});
-
-        if (rowEngines) {
-            double d = repeat(o.minSeconds, &frames, [&] {
-                return dacrtFrame(&scene, bounds, f, threads, dStride, dacrt.data());
-            });
-            double dRays = (double)(((f.height + dStride - 1) / dStride) * f.width);
-            print({"DACRT rows", threads, -1, d * dStride * 1000, dRays / d / 1e6, checksum(f, dacrt.data(), dStride),
-                   sampling(dStride) + "; " + against(f, dacrt.data(), batch.data(), sStride)});
-
-            double b = bruteFrame(&scene, f, threads, bStride, brute.data());
-            double bRays = (double)(((f.height + bStride - 1) / bStride) * f.width);
-            print({"brute force", threads, -1, b * bStride * 1000, bRays / b / 1e6, checksum(f, brute.data(), bStride),
-                   sampling(bStride) + "; one ray at a time; " + against(f, brute.data(), batch.data(), bStride)});
-        }
-
-        {
-            double f0 = repeat(o.minSeconds, &frames, [&] {
-                return frameDacrtFrame(&packed, f, threads, o.tiles * threads, framePackets.data(),
-                                       dacrt.data());
-            });
-            char note[80];
-            snprintf(note, sizeof note, "%d strips; ", o.tiles * threads);
-            print({"DACRT frame", threads, -1, f0 * 1000, rays / f0 / 1e6, checksum(f, dacrt.data(), 1),
-                   note + against(f, dacrt.data(), batch.data(), sStride)});
-        }
-
-        {
-            double c = repeat(o.minSeconds, &frames, [&] {
-                return frameDacrtCamera(&packed, f, threads, o.tile, cameraPackets.data(), dacrt.data());
-            });
-            char note[80];
-            snprintf(note, sizeof note, "tiles of %d x %d pixels; ", o.tile, o.tile);
-            print({"DACRT camera", threads, -1, c * 1000, rays / c / 1e6, checksum(f, dacrt.data(), 1),
-                   note + against(f, dacrt.data(), batch.data(), sStride)});
-        }
-
-        EmbreeEngine* e = embreeCreate(bs, threads);
-        if (!e) {
-            printf("  %-14s %2d  not available\n", "embree", threads);
-            continue;
-        }
-        struct Packets {
-            const char* name;
-            const char* total;
-            double (*trace)(EmbreeEngine*, const Frame&, int, float*);
-            const char* note;
-        };
-        const Packets packets[] = {
-            {"embree", "embree total", embreeTrace, "rtcIntersect1, BVH rebuilt per frame"},
-            {"embree16", "embree16 total", embreeTrace16, "rtcIntersect16, BVH rebuilt per frame"},
-        };
-        for (const Packets& p : packets) {
-            double buildTotal = 0;
-            int builds = 0;
-            double trace = repeat(o.minSeconds, &frames, [&] {
-                buildTotal += embreeBuild(e);
-                builds++;
-                return p.trace(e, f, threads, embree.data());
-            });
-            double build = buildTotal / builds;
-            print({p.name, threads, build * 1000, trace * 1000, rays / trace / 1e6, checksum(f, embree.data(), 1),
-                   std::string(p.note) + "; " + against(f, embree.data(), batch.data(), sStride)});
-            printf("  %-14s %2d  %10s  %11.2f  %9.3f  build + trace per frame\n", p.total, threads, "",
-                   (build + trace) * 1000, rays / (build + trace) / 1e6);
-            fflush(stdout);
-        }
-        embreeDestroy(e);
+        size_t sStride = runSampled(&b, threads);
+        runWholeFrames(&b, threads, sStride);
+        runEmbree(&b, threads, sStride);
     }
-    freeScenes(&scene, &packed);
+    freeScenes(&b.scene, &b.packed);
 }
 
 // How DACRT by frame, DACRT by camera and Embree grow with the image: `bs`
@@ -327,13 +480,11 @@ void runSizes(BenchScene& bs, const Options& o, float scale)
     const int threads = 2;
     EmbreeEngine* e = embreeCreate(bs, threads);
     for (size_t w : {960, 1920, 3840}) {
-        Frame f;
-        f.width = w;
-        f.height = w * 9 / 16;
-        f.cam.center = vec_mul(o.center, vec_dup(scale));
-        f.cam.lookat = vec_make(1, 0, 0);
-        f.cam.up = vec_make(0, 1, 0);
-        f.right = vec_make(0, 0, -1);
+        if (!stripsFit(w, o.tiles)) {
+            printf("  %zu wide: --tiles %d does not split it into strips of whole packets\n", w, o.tiles);
+            continue;
+        }
+        Frame f = makeFrame(o, scale, w, w * 9 / 16);
         std::vector<RayPacket> packets(f.width * f.height / FRAME_PACKET);
         std::vector<CameraPacket> cameraPackets(f.width * f.height / 16);
         std::vector<float> t(f.width * f.height);
@@ -370,13 +521,7 @@ void runTiles(BenchScene& bs, const Options& o, float scale)
     SceneAOS scene = generateSceneGraphFromStorageAOS(bs.tris.data(), bs.spheres.data(),
                                                       bs.tris.size(), bs.spheres.size());
     PackedScene packed = packScene(&scene);
-    Frame f;
-    f.width = 1920;
-    f.height = 1080;
-    f.cam.center = vec_mul(o.center, vec_dup(scale));
-    f.cam.lookat = vec_make(1, 0, 0);
-    f.cam.up = vec_make(0, 1, 0);
-    f.right = vec_make(0, 0, -1);
+    Frame f = makeFrame(o, scale, 1920, 1080);
     std::vector<CameraPacket> cameraPackets(f.width * f.height / 16);
     std::vector<float> t(f.width * f.height);
     for (int tile : {8, 16, 32, 64, 128, 1920}) {
@@ -390,19 +535,8 @@ void runTiles(BenchScene& bs, const Options& o, float scale)
     freeScenes(&scene, &packed);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+void printHeader(const Options& o)
 {
-    Options o;
-    if (!parse(argc, argv, &o)) {
-        fprintf(stderr,
-                "usage: %s [--center x,y,z] [--obj PATH] [--obj2 PATH] [--quick] [--only NAME] "
-                "[--brute-seconds S] [--batch-seconds S] [--dacrt-seconds S] [--min-seconds S] "
-                "[--rows-limit TRIANGLES] [--size WxH] [--tiles N] [--tile PIXELS]\n",
-                argv[0]);
-        return 2;
-    }
     printf("Primary rays %zu x %zu from (%g, %g, %g) looking along +x; up (0,1,0), "
            "right (0,0,-1).\n",
            o.width, o.height, o.center.x, o.center.y, o.center.z);
@@ -416,31 +550,59 @@ int main(int argc, char** argv)
            simdPathName(simdPath()));
     printf("Embree 3: rtcIntersect1 per ray, rtcIntersect16 per 16 pixels of a row.\n");
     printf("Checksums: hits/rays and the sum of hit distances.\n");
+}
 
-    // Scenes are made one at a time, so only one is held in memory.
-    struct Maker {
-        std::string name;
-        int frequency; // a geodesic sphere, or 0 for a model file
-        std::string path;
-        float scale;
-    };
-    // The spheres of 100 k triangles and more are also traced scaled by 5,
-    // since at radius 1 their triangles fall below the triangle test's
-    // parallel threshold, partly (100 k) or wholly, and brute force and
-    // DACRT see only the floor.
-    const float scaled = 5;
-    std::vector<Maker> makers = {{"spotlight", -1, "", 1}};
+// A scene of the run, made when its turn comes, so only one is held in
+// memory.
+struct Maker {
+    std::string name;
+    int frequency; // a geodesic sphere, -1 the spotlight scene, 0 a model file
+    std::string path;
+    float scale;
+};
+
+// The spheres of 100 k triangles and more are also traced scaled by 5,
+// since at radius 1 their triangles fall below the triangle test's parallel
+// threshold, partly (100 k) or wholly, and brute force and DACRT see only
+// the floor.
+const float SCALED = 5;
+
+std::vector<Maker> makers(const Options& o)
+{
+    std::vector<Maker> list = {{"spotlight", -1, "", 1}};
     for (int frequency : {22, 71, 128, 224, 256})
         if (!o.quick || frequency == 22)
-            makers.push_back({"icosphere " + std::to_string(20 * frequency * frequency), frequency, "", 1});
+            list.push_back({"icosphere " + std::to_string(20 * frequency * frequency), frequency, "", 1});
     for (int frequency : {71, 128, 224, 256})
         if (!o.quick)
-            makers.push_back({"icosphere " + std::to_string(20 * frequency * frequency) + " x5", frequency, "",
-                              scaled});
+            list.push_back({"icosphere " + std::to_string(20 * frequency * frequency) + " x5", frequency, "",
+                            SCALED});
     for (const std::string& path : {o.obj, o.obj2})
-        makers.push_back({path.substr(path.find_last_of('/') + 1), 0, path, 1});
+        list.push_back({path.substr(path.find_last_of('/') + 1), 0, path, 1});
+    return list;
+}
 
-    for (const Maker& m : makers) {
+// Whether a model file that will run can be traced, before the first figure:
+// a refused one would otherwise end the run after minutes of others.
+bool modelsTraceable(const Options& o, std::string* error)
+{
+    std::vector<std::string> paths;
+    for (const Maker& m : makers(o))
+        if (m.frequency == 0 && m.name.find(o.only) != std::string::npos)
+            paths.push_back(m.path);
+    if (std::string("tile sizes").find(o.only) != std::string::npos)
+        paths.push_back(o.obj);
+    for (const std::string& path : paths) {
+        BenchScene s;
+        if (objScene(path, &s, error, false) == OBJ_REFUSED)
+            return false;
+    }
+    return true;
+}
+
+void runScenes(const Options& o)
+{
+    for (const Maker& m : makers(o)) {
         if (m.name.find(o.only) == std::string::npos)
             continue;
         BenchScene s;
@@ -449,7 +611,7 @@ int main(int argc, char** argv)
             s = spotlightScene();
         else if (m.frequency > 0)
             s = icosphereScene(m.frequency);
-        else if (!objScene(m.path, &s, &error)) {
+        else if (objScene(m.path, &s, &error) != OBJ_READ) {
             printf("\n(OBJ model skipped: %s)\n", error.c_str());
             continue;
         }
@@ -460,17 +622,41 @@ int main(int argc, char** argv)
     runLitPasses(o.only, (int)o.width, (int)o.height);
     if (std::string("image sizes").find(o.only) != std::string::npos) {
         BenchScene s = icosphereScene(71);
-        scaleScene(&s, scaled);
-        runSizes(s, o, scaled);
+        scaleScene(&s, SCALED);
+        runSizes(s, o, SCALED);
     }
     if (std::string("tile sizes").find(o.only) != std::string::npos) {
         BenchScene s = icosphereScene(128);
-        scaleScene(&s, scaled);
-        runTiles(s, o, scaled);
+        scaleScene(&s, SCALED);
+        runTiles(s, o, SCALED);
         BenchScene model;
         std::string error;
-        if (objScene(o.obj, &model, &error))
+        if (objScene(o.obj, &model, &error) == OBJ_READ)
             runTiles(model, o, 1);
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    keepStandardDescriptorsOpen();
+    Options o;
+    std::string error;
+    int parsed = parse(argc, argv, &o, &error);
+    if (parsed == 0) {
+        fputs(usage().c_str(), stdout);
+        return 0;
+    }
+    if (parsed < 0) {
+        fprintf(stderr, "%s: %s (%s --help lists the options)\n", PROGRAM, error.c_str(), PROGRAM);
+        return USAGE_STATUS;
+    }
+    if (!modelsTraceable(o, &error)) {
+        fprintf(stderr, "%s: %s\n", PROGRAM, error.c_str());
+        return USAGE_STATUS;
+    }
+    printHeader(o);
+    runScenes(o);
     return 0;
 }

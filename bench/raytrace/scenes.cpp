@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include <tiny_obj_loader.h>
 
@@ -98,23 +101,41 @@ void scaleScene(BenchScene* s, float k)
     s->name += suffix;
 }
 
-bool objScene(const std::string& path, BenchScene* s, std::string* error)
+// The OBJ reader reads a coordinate it cannot parse ("nan", "inf") as 0 and
+// one past the float range as infinity: every vertex line is read here
+// first, so such a file is refused instead of traced as something else.
+static bool finiteVertices(const std::string& path, std::string* error)
 {
-    tinyobj::ObjReaderConfig config;
-    config.triangulate = true;
-    config.vertex_color = false;
-    tinyobj::ObjReader reader;
-    if (!reader.ParseFromFile(path, config)) {
-        *error = reader.Error().empty() ? "cannot read " + path : reader.Error();
-        return false;
+    std::ifstream file(path);
+    std::string line;
+    for (long number = 1; std::getline(file, line); number++) {
+        std::istringstream words(line);
+        std::string keyword, coordinate;
+        if (!(words >> keyword) || keyword != "v")
+            continue;
+        for (int k = 0; k < 3 && words >> coordinate; k++) {
+            char* end = nullptr;
+            double value = strtod(coordinate.c_str(), &end);
+            // hex and inf/nan spellings parse in strtod, not as OBJ numbers
+            bool plain = coordinate.find_first_not_of("0123456789+-.eE") == std::string::npos;
+            if (!plain || *end || !std::isfinite((float)value)) {
+                *error = path + ":" + std::to_string(number) + ": vertex coordinate '" + coordinate +
+                         "' is not a finite number";
+                return false;
+            }
+        }
     }
+    return true;
+}
+
+// The triangles' corners, faces the reader passes on with indices outside
+// the vertex list (it only warns) or that are not triangles after
+// triangulation left out.
+static std::vector<vec3> objCorners(const tinyobj::ObjReader& reader, size_t* skipped)
+{
     const std::vector<float>& v = reader.GetAttrib().vertices;
     const long vertices = (long)(v.size() / 3);
     std::vector<vec3> corners;
-    // The reader passes on faces whose indices lie outside the vertex list
-    // (it only warns), and a face that is not a triangle after
-    // triangulation has nothing to trace: both are left out.
-    size_t skipped = 0;
     for (const tinyobj::shape_t& shape : reader.GetShapes()) {
         const std::vector<tinyobj::index_t>& indices = shape.mesh.indices;
         size_t first = 0;
@@ -128,17 +149,35 @@ bool objScene(const std::string& path, BenchScene* s, std::string* error)
                     corners.push_back(vec_make(p[0], p[1], p[2]));
                 }
             } else {
-                skipped++;
+                ++*skipped;
             }
             first += count;
         }
     }
-    if (skipped)
-        fprintf(stderr, "%s: skipped %zu face%s that %s not a triangle of the file's %ld vertices\n",
-                path.c_str(), skipped, skipped == 1 ? "" : "s", skipped == 1 ? "is" : "are", vertices);
+    return corners;
+}
+
+ObjRead objScene(const std::string& path, BenchScene* s, std::string* error, bool sayDropped)
+{
+    tinyobj::ObjReaderConfig config;
+    config.triangulate = true;
+    config.vertex_color = false;
+    tinyobj::ObjReader reader;
+    if (!reader.ParseFromFile(path, config)) {
+        *error = reader.Error().empty() ? "cannot read " + path : reader.Error();
+        return OBJ_UNREADABLE;
+    }
+    if (!finiteVertices(path, error))
+        return OBJ_REFUSED;
+    size_t skipped = 0;
+    std::vector<vec3> corners = objCorners(reader, &skipped);
+    if (skipped && sayDropped)
+        fprintf(stderr, "%s: skipped %zu face%s that %s not a triangle of the file's %zu vertices\n",
+                path.c_str(), skipped, skipped == 1 ? "" : "s", skipped == 1 ? "is" : "are",
+                reader.GetAttrib().vertices.size() / 3);
     if (corners.empty()) {
         *error = path + " holds no faces that can be traced";
-        return false;
+        return OBJ_UNREADABLE;
     }
     vec3 lo = corners[0], hi = corners[0];
     for (const vec3& c : corners)
@@ -146,8 +185,15 @@ bool objScene(const std::string& path, BenchScene* s, std::string* error)
             lo.xyz[k] = fminf(lo.xyz[k], c.xyz[k]);
             hi.xyz[k] = fmaxf(hi.xyz[k], c.xyz[k]);
         }
+    // Scaled to an extent of 2: a model of no size (every face on one point)
+    // or one too large for a float would become infinite or NaN corners,
+    // which no ray test can handle.
     float extent = fmaxf(hi.x - lo.x, fmaxf(hi.y - lo.y, hi.z - lo.z));
     float scale = 2 / extent;
+    if (!(extent > 0) || !std::isfinite(extent) || !std::isfinite(scale) || scale == 0) {
+        *error = path + ": the model's size (" + std::to_string(extent) + ") cannot be scaled to 2";
+        return OBJ_REFUSED;
+    }
     vec3 shift = vec_make(-(lo.x + hi.x) * 0.5f, -lo.y, -(lo.z + hi.z) * 0.5f);
 
     size_t slash = path.find_last_of('/');
@@ -159,5 +205,5 @@ bool objScene(const std::string& path, BenchScene* s, std::string* error)
             p[k] = vec_mul(vec_add(corners[i + k], shift), vec_dup(scale));
         s->tris.push_back(triangle(p[0], p[1], p[2]));
     }
-    return true;
+    return OBJ_READ;
 }

@@ -28,9 +28,16 @@ BenchScene icosphereScene(int frequency);
 // of a fine mesh above the intersection test's parallel threshold.
 void scaleScene(BenchScene* s, float k);
 
+enum ObjRead {
+    OBJ_READ,
+    OBJ_UNREADABLE, // missing, unreadable, or no face left: skipped
+    OBJ_REFUSED,    // numbers that cannot be traced: the run stops
+};
+
 // A Wavefront OBJ model, triangulated, scaled so its largest extent is 2 and
 // placed centred over the origin, standing on the floor. Faces with corners
-// outside the vertex list are skipped with a line on standard error naming
-// the file. False (with a message in *error) when the file cannot be read
-// or no face is left.
-bool objScene(const std::string& path, BenchScene* s, std::string* error);
+// outside the vertex list are skipped, with a line on standard error naming
+// the file when sayDropped. Refused, with the line and number, for a vertex coordinate that
+// is not a finite float (nan, inf, 1e39), and for a model of no size or one
+// too large to scale.
+ObjRead objScene(const std::string& path, BenchScene* s, std::string* error, bool sayDropped = true);

@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
+#include <X11/Xlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "capture/progress.h"
 #include "capture/soundtrack.h"
 #include "capture/video.h"
+#include "capture/videopath.h"
 #include "capture/wav.h"
 #include "effects/chess.h"
 #include "frameloop.h"
@@ -31,13 +33,14 @@
 
 static const char* const PROGRAM = "glimmerfall-capture";
 
-// Set by SIGINT and SIGTERM; the frame loop's close check reads it, so the
-// frame in hand is finished and every file is closed properly.
-static volatile sig_atomic_t interrupted = 0;
+// Counts SIGINT, SIGTERM and SIGHUP (a closed terminal); the frame loop's
+// close check reads it, so the frame in hand is finished and every file is
+// closed properly, and every wait on ffmpeg gives up when it changes.
+static volatile sig_atomic_t stopSignals = 0;
 
-static void onInterrupt(int)
+static void onStopSignal(int)
 {
-    interrupted = 1;
+    stopSignals = stopSignals + 1;
 }
 
 // The clock reading of the frame in hand, for effects that read a clock of
@@ -49,6 +52,13 @@ static double frameClock(void)
     return frameSeconds;
 }
 
+// A file as written, to tell at the end whether it is still the one there.
+struct FileId {
+    std::string path;
+    dev_t dev;
+    ino_t ino;
+};
+
 // ---------------------------------------------------------------------------
 // The state of one capture, shared by the frame loop's platform calls.
 // ---------------------------------------------------------------------------
@@ -59,16 +69,14 @@ struct Capture {
 
     int64_t frame;       // the frame being made; -1 before the first
     int64_t made;        // frames stepped
-    int64_t written;     // frames whole on disk
     int64_t lastWritten; // -1 while none is
+    std::vector<FileId> written; // the frames whole on disk when written
     std::vector<uint8_t> pixels;
 
     Soundtrack* sound;
     WavFile wav;
     VideoPipe video;
     bool hasVideo;
-    bool videoExisted; // the video's path before ffmpeg started, as found
-    struct stat videoBefore;
 
     // Each file that could not be written, one message each; any stops the
     // capture.
@@ -132,7 +140,7 @@ static void showProgress(Capture* c, bool last)
 static int captureShouldClose(void* ctx)
 {
     Capture* c = (Capture*)ctx;
-    if (interrupted || c->failed || c->frame + 1 > c->plan->last)
+    if (stopSignals || c->failed || c->frame + 1 > c->plan->last)
         return 1;
     c->frame++;
     frameSeconds = frameTime(c->frame, c->options->fps);
@@ -181,12 +189,16 @@ static void writeFrame(Capture* c)
         fail(c, "cannot write " + path + ": " + why);
         return;
     }
-    if (c->hasVideo && !videoFrame(&c->video, c->pixels.data(), c->pixels.size())) {
-        fail(c, "ffmpeg stopped taking frames");
-        return;
-    }
-    c->written++;
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0)
+        c->written.push_back(FileId{path, info.st_dev, info.st_ino});
     c->lastWritten = c->frame;
+    // The encoder gets a picture's sound before the picture, so it never
+    // waits for sound while the capture waits for it to take pictures.
+    if (!soundtrackKeepTo(c->sound, frameSample(c->frame + 1, c->options->fps)) || !c->hasVideo)
+        return;
+    if (videoFrame(&c->video, c->pixels.data(), c->pixels.size()) == PIPE_FAILED)
+        fail(c, "ffmpeg stopped taking frames");
 }
 
 static void captureSwap(void* ctx)
@@ -219,7 +231,7 @@ static FrameLoopIO captureIO(Capture* c)
 }
 
 // ---------------------------------------------------------------------------
-// The tool.
+// Start-up: the options, the folder, the files, the window and the encoder.
 // ---------------------------------------------------------------------------
 static int makeFolder(const std::string& path, std::string* why)
 {
@@ -245,86 +257,58 @@ static int makeFolder(const std::string& path, std::string* why)
     return 1;
 }
 
-// ffmpeg may exit 0 although its trailer hit a full disk, so the file is
-// checked as well. A video that does not play is removed rather than left
-// looking like a result, but only when ffmpeg wrote it: a file ffmpeg never
-// got to keeps its old contents and stays.
-static void finishVideo(Capture* c)
-{
-    const char* path = c->options->video.c_str();
-    std::string why;
-    if (!videoFinish(&c->video, &why))
-        fail(c, why);
-    if (mp4IsWhole(path, &why))
-        return;
-    struct stat now;
-    const struct stat& then = c->videoBefore;
-    bool untouched = c->videoExisted && lstat(path, &now) == 0 && now.st_ino == then.st_ino &&
-                     now.st_dev == then.st_dev && now.st_size == then.st_size &&
-                     now.st_mtim.tv_sec == then.st_mtim.tv_sec && now.st_mtim.tv_nsec == then.st_mtim.tv_nsec;
-    bool removed = !untouched && lstat(path, &now) == 0 && S_ISREG(now.st_mode) && unlink(path) == 0;
-    fail(c, std::string("cannot write ") + path + ": " + why + (removed ? "; removed it" : ""));
-}
-
-// A start-up that fails before any frame leaves no empty soundtrack behind.
-static void dropWav(WavFile* wav)
-{
-    wavClose(wav);
-    unlink(wav->path.c_str());
-}
-
-static void installInterruptHandlers(void)
+static void installSignalHandlers(void)
 {
     struct sigaction action;
     memset(&action, 0, sizeof action);
-    action.sa_handler = onInterrupt;
+    action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    // A dead ffmpeg shows up as a failed write, not as a killed capture.
+    sigaction(SIGHUP, &action, nullptr);
+    // A dead ffmpeg shows up as a failed write, not as a killed capture; a
+    // file-size limit as a write failing with EFBIG, as a full disk does
+    // (ffmpeg inherits that too).
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
 }
 
-int captureMain(int argc, char** argv)
+// The options and everything that can be checked before any file is
+// touched. Returns 0, or the exit status with its line printed.
+static int readOptions(int argc, char** argv, CaptureOptions* options, CapturePlan* plan)
 {
-    // First, so that Ctrl-C is heard while anything below waits on a file,
-    // the display or the encoder.
-    installInterruptHandlers();
-    CaptureOptions options;
     std::string why;
-    int status = parseCaptureOptions(argc - 1, argv + 1, &options, &why);
-    if (options.help) {
+    int status = parseCaptureOptions(argc - 1, argv + 1, options, &why);
+    if (options->help) {
         fputs(captureUsage().c_str(), stdout);
-        return 0;
+        return -1;
     }
     if (status != 0) {
         fprintf(stderr, "%s: %s\n(%s --help lists the options)\n", PROGRAM, why.c_str(), PROGRAM);
         return status;
     }
-    if (!options.video.empty() && !onPath("ffmpeg")) {
+    if (!options->video.empty() && !onPath("ffmpeg")) {
         fprintf(stderr, "%s: --video needs ffmpeg, which is not installed (apt-get install ffmpeg)\n", PROGRAM);
         return 2;
     }
-    // ffmpeg would wait for ever on a FIFO's reader, and the capture with it.
-    struct stat videoTarget;
-    if (!options.video.empty() && stat(options.video.c_str(), &videoTarget) == 0 && !S_ISREG(videoTarget.st_mode)) {
-        fprintf(stderr, "%s: --video %s is not a regular file\n", PROGRAM, options.video.c_str());
-        return 2;
+    if (!options->video.empty() && (status = checkVideoPath(options->video, options->overwrite, &why)) != 0) {
+        fprintf(stderr, "%s: %s\n", PROGRAM, why.c_str());
+        return status;
     }
-    CapturePlan plan;
-    if (!planCapture(options, timelineFrames(options.effects, options.fps), &plan, &why)) {
+    if (!planCapture(*options, timelineFrames(options->effects, options->fps), plan, &why)) {
         fprintf(stderr, "%s: %s\n", PROGRAM, why.c_str());
         return 2;
     }
+    return 0;
+}
 
-    Capture c = {};
-    c.options = &options;
-    c.plan = &plan;
-    c.folder = options.out + (options.out.back() == '/' ? "" : "/");
-    c.frame = -1;
-    c.lastWritten = -1;
-    // New frames beside old ones would look like one capture.
+// The output folder made and cleared of an earlier capture (new frames
+// beside old ones would look like one capture), and audio.wav opened.
+// Returns 0, or the exit status with its line printed.
+static int openOutput(const CaptureOptions& options, Capture* c)
+{
+    std::string why;
     std::vector<std::string> earlier = earlierOutput(options.out);
     if (!earlier.empty() && !options.overwrite) {
         fprintf(stderr, "%s: %s holds an earlier capture (%s); --overwrite removes those files first\n", PROGRAM,
@@ -335,13 +319,147 @@ int captureMain(int argc, char** argv)
         fprintf(stderr, "%s: %s\n", PROGRAM, why.c_str());
         return 1;
     }
-    std::string wavPath = c.folder + "audio.wav";
-    if (!wavOpen(&c.wav, wavPath.c_str(), SAMPLERATE)) {
+    std::string wavPath = c->folder + "audio.wav";
+    if (!wavOpen(&c->wav, wavPath.c_str(), SAMPLERATE)) {
         fprintf(stderr, "%s: cannot write %s: %s\n", PROGRAM, wavPath.c_str(),
                 errno == ESPIPE ? "not a regular file" : strerror(errno));
         return 1;
     }
+    return 0;
+}
 
+// The hidden window with the effects queued, and the encoder. Returns 0, or
+// 1 with its line printed and no empty soundtrack left behind.
+static int startRendering(Capture* c, vector* queue, uint8_t** fb, float* time, FrameLoopIO* io)
+{
+    const CaptureOptions& options = *c->options;
+    // freeglut would take options such as -display from the capture's own
+    // arguments.
+    static char name[] = "glimmerfall-capture";
+    static char* glutArgv[] = {name, nullptr};
+    std::string why;
+    const char* failure =
+        startDemo(1, glutArgv, options.effects.data(), (int)options.effects.size(), WINDOW_HIDDEN, io, queue, fb, time);
+    if (!failure && !options.video.empty() &&
+        !videoStart(&c->video, options.video.c_str(), (int)xscr, (int)yscr, options.fps, options.overwrite,
+                    &stopSignals, &why))
+        failure = why.c_str();
+    if (failure) {
+        fprintf(stderr, "%s: %s\n", PROGRAM, failure);
+        wavClose(&c->wav);
+        unlink(c->wav.path.c_str());
+        return 1;
+    }
+    c->hasVideo = !options.video.empty();
+    {
+        std::lock_guard<std::mutex> hold(cuelock);
+        fillDefaultCues();
+    }
+    c->pixels.resize(xscr * yscr * 3);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The end: the files finished and what is on disk said in one line.
+// ---------------------------------------------------------------------------
+
+// ffmpeg may exit 0 although its trailer hit a full disk, so the file is
+// checked as well. A video that does not play is removed rather than left
+// looking like a result; the path was free (or --overwrite) at the start, so
+// whatever is there now is ffmpeg's.
+static void finishVideo(Capture* c)
+{
+    const char* path = c->options->video.c_str();
+    std::string why;
+    bool finished = videoFinish(&c->video, &why);
+    std::string check;
+    if (finished && mp4IsWhole(path, &check))
+        return;
+    if (finished)
+        why = check;
+    struct stat now;
+    bool removed = lstat(path, &now) == 0 && S_ISREG(now.st_mode) && unlink(path) == 0;
+    fail(c, std::string("cannot write ") + path + ": " + why + (removed ? "; removed it" : ""));
+}
+
+// The frames written that are still the files there: some may have been
+// removed, or the folder with them, while the capture ran.
+static int64_t framesOnDisk(Capture* c)
+{
+    int64_t there = 0;
+    for (const FileId& file : c->written) {
+        struct stat info;
+        there += lstat(file.path.c_str(), &info) == 0 && info.st_dev == file.dev && info.st_ino == file.ino;
+    }
+    int64_t gone = (int64_t)c->written.size() - there;
+    if (gone)
+        fail(c, std::to_string(gone) + " of the frames written are no longer in " + c->options->out);
+    return there;
+}
+
+static int finishCapture(Capture* c)
+{
+    showProgress(c, true);
+    double seconds = secondsSince(c->began);
+    // The sound runs to the end of the last frame written, whatever stopped
+    // the capture.
+    if (c->lastWritten >= 0)
+        soundtrackKeepTo(c->sound, frameSample(c->lastWritten + 1, c->options->fps));
+    soundtrackFree(c->sound);
+    WavEnd wavEnd = wavClose(&c->wav);
+    if (wavEnd == WAV_GONE)
+        fail(c, c->wav.path + " was removed or replaced during the capture");
+    else if (wavEnd != WAV_WHOLE)
+        fail(c, "cannot write " + c->wav.path + ": " + strerror(c->wav.error) +
+                    (wavEnd == WAV_REMOVED ? "; removed it" : ""));
+    if (c->hasVideo)
+        finishVideo(c);
+    int64_t frames = framesOnDisk(c);
+
+    for (const std::string& message : c->failures)
+        fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());
+    bool noAudio = wavEnd == WAV_REMOVED || wavEnd == WAV_GONE;
+    std::string summary =
+        summaryLine(frames, noAudio ? -1 : (double)c->wav.frames / SAMPLERATE, c->options->out, c->made, seconds);
+    fprintf(stderr, "%s: %s%s\n", PROGRAM, stopSignals ? "interrupted: " : "", summary.c_str());
+    // A stop signal says why anything is missing.
+    if (stopSignals)
+        return 130;
+    return c->failed ? 1 : 0;
+}
+
+// The capture under way, for the X server's going away, which Xlib reports
+// to this handler and then ends the process.
+static Capture* running = nullptr;
+
+static int onDisplayLost(Display*)
+{
+    fail(running, "the X server went away after frame " + std::to_string(running->frame));
+    int status = finishCapture(running);
+    fflush(stdout);
+    fflush(stderr);
+    _exit(status == 130 ? 130 : 1);
+}
+
+int captureMain(int argc, char** argv)
+{
+    // First, so that Ctrl-C is heard while anything below waits on a file,
+    // the display or the encoder.
+    installSignalHandlers();
+    CaptureOptions options;
+    CapturePlan plan;
+    int status = readOptions(argc, argv, &options, &plan);
+    if (status != 0)
+        return status < 0 ? 0 : status;
+
+    Capture c = {};
+    c.options = &options;
+    c.plan = &plan;
+    c.folder = options.out + (options.out.back() == '/' ? "" : "/");
+    c.frame = -1;
+    c.lastWritten = -1;
+    if ((status = openOutput(options, &c)) != 0)
+        return status;
     openmpt_module* mod = openSong("song.mptm");
     if (!mod)
         fprintf(stderr, "%s: warning: no song.mptm that can be played in the working directory; the audio is silent\n",
@@ -355,60 +473,14 @@ int captureMain(int argc, char** argv)
     vector queue;
     uint8_t* fb = nullptr;
     float time = 0;
-    // freeglut would take options such as -display from the capture's own
-    // arguments.
-    static char name[] = "glimmerfall-capture";
-    static char* glutArgv[] = {name, nullptr};
-    const char* failure =
-        startDemo(1, glutArgv, options.effects.data(), (int)options.effects.size(), WINDOW_HIDDEN, &io, &queue, &fb, &time);
-    if (failure) {
-        fprintf(stderr, "%s: %s\n", PROGRAM, failure);
-        dropWav(&c.wav);
+    if (startRendering(&c, &queue, &fb, &time, &io) != 0) {
         soundtrackFree(&sound);
         return 1;
     }
-    {
-        std::lock_guard<std::mutex> hold(cuelock);
-        fillDefaultCues();
-    }
-    c.pixels.resize(xscr * yscr * 3);
-
-    if (!options.video.empty()) {
-        c.videoExisted = lstat(options.video.c_str(), &c.videoBefore) == 0;
-        if (!videoStart(&c.video, options.video.c_str(), (int)xscr, (int)yscr, options.fps, &why)) {
-            fprintf(stderr, "%s: %s\n", PROGRAM, why.c_str());
-            dropWav(&c.wav);
-            soundtrackFree(&sound);
-            return 1;
-        }
-        c.hasVideo = true;
-    }
-
+    running = &c;
+    XSetIOErrorHandler(onDisplayLost);
     c.terminal = isatty(STDERR_FILENO);
     c.began = c.shown = std::chrono::steady_clock::now();
     runFrameLoop(&queue, fb, time, &io, stdout);
-    showProgress(&c, true);
-    double seconds = secondsSince(c.began);
-
-    // The sound runs to the end of the last frame written, whatever stopped
-    // the capture.
-    if (c.lastWritten >= 0)
-        soundtrackFinish(&sound, frameSample(c.lastWritten + 1, options.fps));
-    soundtrackFree(&sound);
-    WavEnd wavEnd = wavClose(&c.wav);
-    if (wavEnd != WAV_WHOLE)
-        fail(&c, "cannot write " + wavPath + ": " + strerror(c.wav.error) +
-                     (wavEnd == WAV_REMOVED ? "; removed it" : ""));
-    if (c.hasVideo)
-        finishVideo(&c);
-
-    for (const std::string& message : c.failures)
-        fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());
-    std::string summary =
-        summaryLine(c.written, wavEnd == WAV_REMOVED ? -1 : (double)c.wav.frames / SAMPLERATE, options.out, c.made,
-                    seconds);
-    fprintf(stderr, "%s: %s%s\n", PROGRAM, interrupted ? "interrupted: " : "", summary.c_str());
-    if (c.failed)
-        return 1;
-    return interrupted ? 130 : 0;
+    return finishCapture(&c);
 }

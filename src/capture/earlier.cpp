@@ -30,11 +30,11 @@ std::vector<std::string> earlierOutput(const std::string& folder)
     while (struct dirent* entry = readdir(dir)) {
         if (strcmp(entry->d_name, "audio.wav") != 0 && !isFrameName(entry->d_name))
             continue;
-        // lstat: a link of that name points at something the tool did not
-        // write.
+        // A link of that name is counted too: writing through it would
+        // change a file elsewhere, and removing it removes only the link.
         struct stat info;
         std::string path = folder + "/" + entry->d_name;
-        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        if (lstat(path.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
             names.push_back(entry->d_name);
     }
     closedir(dir);

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-// The names of the files in folder that this tool writes: regular files
-// (not links, folders or devices) named audio.wav or frame-NNNNNN.png with
-// six or more digits, sorted. Empty when folder does not exist.
+// The names of the files in folder that this tool writes: regular files and
+// symbolic links (not folders or devices) named audio.wav or
+// frame-NNNNNN.png with six or more digits, sorted. Empty when folder does
+// not exist.
 std::vector<std::string> earlierOutput(const std::string& folder);
 
 // Removes those names from folder. Returns 1, or 0 with the first that could

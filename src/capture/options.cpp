@@ -1,79 +1,20 @@
 #include "capture/options.h"
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "cli/args.h"
 #include "effect_list.h"
 #include "main2.h"
 
 static const int MAX_FPS = 1000;
+// Nothing in a demo lasts longer; a hundred digits would parse to inf.
+static const double MAX_SECONDS = 1e9;
 
 static std::string secondsText(double seconds)
 {
     char text[32];
     snprintf(text, sizeof text, "%g s", seconds);
     return text;
-}
-
-// Only what a person types for a time: digits with an optional fraction. No
-// signs, exponents, hex, inf or nan, which strtod alone would accept.
-static int isPlainDecimal(const char* s)
-{
-    int digits = 0;
-    int points = 0;
-    for (; *s; s++) {
-        if (*s >= '0' && *s <= '9')
-            digits++;
-        else if (*s == '.' && points == 0)
-            points++;
-        else
-            return 0;
-    }
-    return digits > 0;
-}
-
-int parseSeconds(const char* text, double* seconds, std::string* error)
-{
-    if (text[0] == '-' && isPlainDecimal(text + 1)) {
-        *error = std::string("'") + text + "' is negative";
-        return 0;
-    }
-    if (!isPlainDecimal(text)) {
-        *error = std::string("'") + text + "' is not a number of seconds";
-        return 0;
-    }
-    *seconds = strtod(text, nullptr);
-    // A hundred digits parse to inf; nothing that long is a time in a demo.
-    if (*seconds > 1e9) {
-        *error = std::string("'") + text + "' is too large";
-        return 0;
-    }
-    return 1;
-}
-
-static int parseFps(const char* text, int* fps, std::string* error)
-{
-    if (text[0] == '-' && isPlainDecimal(text + 1)) {
-        *error = std::string("--fps '") + text + "' is negative";
-        return 0;
-    }
-    int value = 0;
-    const char* s = text;
-    for (; *s >= '0' && *s <= '9'; s++) {
-        value = value * 10 + (*s - '0');
-        if (value > MAX_FPS)
-            break;
-    }
-    if (s == text || (*s && !(*s >= '0' && *s <= '9'))) {
-        *error = std::string("--fps '") + text + "' is not a whole number";
-        return 0;
-    }
-    if (value < 1 || value > MAX_FPS) {
-        *error = std::string("--fps '") + text + "' must lie between 1 and " + std::to_string(MAX_FPS);
-        return 0;
-    }
-    *fps = value;
-    return 1;
 }
 
 std::string captureUsage(void)
@@ -88,97 +29,89 @@ std::string captureUsage(void)
            "  --from S, --to S  write only the frames whose time lies in [S, S] (seconds)\n"
            "  --at S            write only the first frame at or after S; repeatable; the\n"
            "                    file names then carry the frame number\n"
-           "  --video FILE.mp4  also encode the frames and the audio with ffmpeg\n"
+           "  --video FILE.mp4  also encode the frames and the audio with ffmpeg (a new file\n"
+           "                    ending in .mp4, not a link)\n"
            "  --overwrite       remove the frames and audio.wav of an earlier capture from DIR\n"
-           "                    first (without it such a folder is refused); other files stay\n";
+           "                    first (without it such a folder is refused); other files stay;\n"
+           "                    and let --video replace an existing file\n";
+}
+
+static const OptionSpec SPECS[] = {
+    {"--help", false}, {"-h", false},     {"--overwrite", false}, {"--out", true}, {"--effects", true},
+    {"--fps", true},   {"--from", true},  {"--to", true},         {"--at", true},  {"--video", true},
+};
+
+// One option with its value into *options.
+static int applyOption(const std::string& name, const char* value, CaptureOptions* options, std::string* error)
+{
+    double seconds = 0;
+    if (name == "--out") {
+        options->out = value;
+        if (!options->out.empty())
+            return 1;
+        *error = "--out needs a folder";
+        return 0;
+    }
+    if (name == "--video") {
+        options->video = value;
+        if (!options->video.empty())
+            return 1;
+        *error = "--video needs a file name";
+        return 0;
+    }
+    if (name == "--effects")
+        return parseEffectList(value, &options->effects, error);
+    if (name == "--fps")
+        return parseWholeInt("--fps", value, 1, MAX_FPS, &options->fps, error);
+    if (!parseDecimal(name.c_str(), value, 0, MAX_SECONDS, &seconds, error))
+        return 0;
+    if (name == "--from")
+        options->hasFrom = true, options->from = seconds;
+    else if (name == "--to")
+        options->hasTo = true, options->to = seconds;
+    else
+        options->at.push_back(seconds);
+    return 1;
+}
+
+// What the options cannot ask for together.
+static int checkCombination(const CaptureOptions& options, std::string* error)
+{
+    if (options.out.empty())
+        *error = "--out DIR is required";
+    else if (options.hasFrom && options.hasTo && options.from > options.to)
+        *error = "--from " + secondsText(options.from) + " lies after --to " + secondsText(options.to);
+    else if (!options.at.empty() && (options.hasFrom || options.hasTo))
+        *error = "--at picks single frames; it cannot be combined with --from or --to";
+    else if (!options.at.empty() && !options.video.empty())
+        *error = "--video needs a continuous run of frames; it cannot be combined with --at";
+    else
+        return 1;
+    return 0;
 }
 
 int parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* options, std::string* error)
 {
     *options = CaptureOptions();
     options->effects = {&starter, &greets, &credits};
-    for (int i = 0; i < argc; i++) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+    ArgCursor cursor = {argc, argv, 0};
+    const OptionSpec* spec;
+    const char* value;
+    for (;;) {
+        NextOption next = nextOption(&cursor, SPECS, sizeof SPECS / sizeof SPECS[0], &spec, &value, error);
+        if (next == OPTIONS_END)
+            break;
+        if (next == OPTION_BAD)
+            return USAGE_STATUS;
+        std::string name = spec->name;
+        if (name == "--help" || name == "-h") {
             options->help = true;
             return 0;
         }
-        if (arg == "--overwrite") {
+        if (name == "--overwrite")
             options->overwrite = true;
-            continue;
-        }
-        // Both --name value and --name=value.
-        std::string name = arg;
-        const char* value = nullptr;
-        size_t equals = arg.find('=');
-        if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-            name = arg.substr(0, equals);
-            value = argv[i] + equals + 1;
-        }
-        static const char* const withValue[] = {"--out", "--effects", "--fps", "--from", "--to", "--at", "--video"};
-        bool known = false;
-        for (const char* option : withValue)
-            known = known || name == option;
-        if (!known) {
-            *error = "unknown option '" + arg + "'";
-            return 2;
-        }
-        if (!value) {
-            if (i + 1 >= argc) {
-                *error = name + " needs a value";
-                return 2;
-            }
-            value = argv[++i];
-        }
-
-        int ok = 1;
-        if (name == "--out") {
-            options->out = value;
-            if (options->out.empty()) {
-                *error = "--out needs a folder";
-                ok = 0;
-            }
-        } else if (name == "--effects") {
-            ok = parseEffectList(value, &options->effects, error);
-        } else if (name == "--fps") {
-            ok = parseFps(value, &options->fps, error);
-        } else if (name == "--video") {
-            options->video = value;
-            if (options->video.empty()) {
-                *error = "--video needs a file name";
-                ok = 0;
-            }
-        } else {
-            double seconds = 0;
-            ok = parseSeconds(value, &seconds, error);
-            if (!ok)
-                *error = name + " " + *error;
-            else if (name == "--from")
-                options->hasFrom = true, options->from = seconds;
-            else if (name == "--to")
-                options->hasTo = true, options->to = seconds;
-            else
-                options->at.push_back(seconds);
-        }
-        if (!ok)
-            return 2;
+        else if (!applyOption(name, value, options, error))
+            return USAGE_STATUS;
     }
-
-    if (options->out.empty()) {
-        *error = "--out DIR is required";
-        return 2;
-    }
-    if (options->hasFrom && options->hasTo && options->from > options->to) {
-        *error = "--from " + secondsText(options->from) + " lies after --to " + secondsText(options->to);
-        return 2;
-    }
-    if (!options->at.empty() && (options->hasFrom || options->hasTo)) {
-        *error = "--at picks single frames; it cannot be combined with --from or --to";
-        return 2;
-    }
-    if (!options->at.empty() && !options->video.empty()) {
-        *error = "--video needs a continuous run of frames; it cannot be combined with --at";
-        return 2;
-    }
-    return 0;
+    return checkCombination(*options, error) ? 0 : USAGE_STATUS;
 }

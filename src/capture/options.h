@@ -26,7 +26,3 @@ int parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* optio
 
 // The usage text, one option a line, ending with a line feed.
 std::string captureUsage(void);
-
-// Parses a number of seconds: plain decimal digits with at most one point.
-// Returns 1, or 0 with the reason (malformed, negative) in *error.
-int parseSeconds(const char* text, double* seconds, std::string* error);

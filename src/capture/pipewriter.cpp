@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -10,9 +11,14 @@
 #include <thread>
 #include <vector>
 
+// How often a wait for room looks at the signal count: a signal handler
+// cannot wake a condition variable.
+static const std::chrono::milliseconds SIGNAL_POLL(50);
+
 struct PipeWriter {
     int fd;
     size_t maxQueued;
+    const volatile sig_atomic_t* signals;
     std::mutex lock; // guards everything below
     std::condition_variable changed;
     std::deque<std::vector<uint8_t>> queue;
@@ -43,7 +49,7 @@ static void drain(PipeWriter* w)
     for (;;) {
         w->changed.wait(hold, [w] { return !w->queue.empty() || w->closing; });
         if (w->queue.empty())
-            return;
+            break;
         std::vector<uint8_t> buffer = std::move(w->queue.front());
         w->queue.pop_front();
         bool failed = w->failed;
@@ -58,24 +64,30 @@ static void drain(PipeWriter* w)
         w->spare.push_back(std::move(buffer));
         w->changed.notify_all();
     }
+    close(w->fd);
 }
 
-PipeWriter* pipeWriterStart(int fd, size_t maxQueued)
+PipeWriter* pipeWriterStart(int fd, size_t maxQueued, const volatile sig_atomic_t* signals)
 {
     PipeWriter* w = new PipeWriter;
     w->fd = fd;
     w->maxQueued = maxQueued;
+    w->signals = signals;
     w->thread = std::thread(drain, w);
     return w;
 }
 
-int pipeWriterPush(PipeWriter* w, const void* data, size_t bytes)
+PipePush pipeWriterPush(PipeWriter* w, const void* data, size_t bytes)
 {
     std::unique_lock<std::mutex> hold(w->lock);
-    if (w->maxQueued)
-        w->changed.wait(hold, [w] { return w->queued <= w->maxQueued || w->failed; });
+    const sig_atomic_t heard = *w->signals;
+    while (w->maxQueued && w->queued > w->maxQueued && !w->failed) {
+        if (*w->signals != heard)
+            return PIPE_GAVE_UP;
+        w->changed.wait_for(hold, SIGNAL_POLL);
+    }
     if (w->failed)
-        return 0;
+        return PIPE_FAILED;
     std::vector<uint8_t> buffer;
     if (!w->spare.empty()) {
         buffer = std::move(w->spare.back());
@@ -85,18 +97,20 @@ int pipeWriterPush(PipeWriter* w, const void* data, size_t bytes)
     w->queue.push_back(std::move(buffer));
     w->queued += bytes;
     w->changed.notify_all();
-    return 1;
+    return PIPE_QUEUED;
 }
 
-int pipeWriterClose(PipeWriter* w)
+void pipeWriterEnd(PipeWriter* w)
 {
-    {
-        std::lock_guard<std::mutex> hold(w->lock);
-        w->closing = true;
-        w->changed.notify_all();
-    }
+    std::lock_guard<std::mutex> hold(w->lock);
+    w->closing = true;
+    w->changed.notify_all();
+}
+
+int pipeWriterJoin(PipeWriter* w)
+{
+    pipeWriterEnd(w);
     w->thread.join();
-    close(w->fd);
     int ok = !w->failed;
     delete w;
     return ok;

@@ -11,8 +11,9 @@
 int writeRgbPng(const char* path, const uint8_t* rowsBottomFirst, int width, int height, std::string* error)
 {
     // Opened without waiting: a FIFO of that name without a reader fails at
-    // once instead of holding the capture.
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    // once instead of holding the capture. A link is never followed, so no
+    // file elsewhere is overwritten.
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 || fcntl(fd, F_SETFL, 0) != 0) {
         *error = strerror(errno);
         if (fd >= 0)

@@ -10,6 +10,8 @@
 
 #include "music/player.h"
 
+#include <deque>
+
 // Where kept samples go (the WAV file, the video encoder). Returns 1, or 0 to
 // stop the capture.
 struct SampleSink {
@@ -17,22 +19,28 @@ struct SampleSink {
     int (*write)(void* ctx, const int16_t* interleaved, size_t frames);
 };
 
-struct Soundtrack {
-    openmpt_module* mod; // null: endless silence that raises no cue
-    SampleSink sink;
-    int64_t keepFrom; // samples before this one are rendered but not kept
-    int64_t kept;     // samples kept so far, from keepFrom on
-    int ended;        // the module has no more to give
-
-    // One chunk rendered ahead: its samples, its end, and the module's
-    // position right after it, as the player reads it.
-    int pending;
+// One chunk as the player renders it, with the module's position right
+// after it, as the player reads it for its cue step.
+struct SoundChunk {
+    int64_t end; // samples rendered up to the end of this chunk
     size_t count;
-    int64_t end; // samples rendered up to the end of the pending chunk
+    bool cued; // raises the position's cue (false for silence)
     int pattern;
     int row;
     int16_t left[BUFFERSIZE];
     int16_t right[BUFFERSIZE];
+};
+
+struct Soundtrack {
+    openmpt_module* mod; // null: silence that raises no cue, as after the module's end
+    SampleSink sink;
+    int64_t keepFrom; // samples before this one are rendered but not kept
+    int64_t kept;     // samples kept so far, from keepFrom on
+    int64_t rendered; // samples rendered so far
+    int64_t cuedTo;   // the chunks ending at or before this sample had their cue step
+    // Rendered chunks not yet both past their cue step and kept, oldest
+    // first: sound can be kept ahead of the cues.
+    std::deque<SoundChunk> chunks;
     int16_t interleaved[BUFFERSIZE * 2];
 };
 
@@ -41,13 +49,15 @@ struct Soundtrack {
 // same bytes every time.
 void soundtrackInit(Soundtrack* track, openmpt_module* mod, int64_t keepFrom, SampleSink sink);
 
-// Processes every chunk that ends at or before the time of frame n at fps:
-// the cue step, then the kept part goes to the sink. Returns 0 when the sink
-// failed.
+// The cue step of every chunk that ends at or before the time of frame n at
+// fps, each chunk's kept part going to the sink by then at the latest.
+// Returns 0 when the sink failed.
 int soundtrackBefore(Soundtrack* track, int64_t frame, int fps);
 
-// Keeps samples until keepEnd (exclusive) is reached or the module ends,
-// cutting the last chunk short. Returns 0 when the sink failed.
-int soundtrackFinish(Soundtrack* track, int64_t keepEnd);
+// Keeps every sample before keepEnd (exclusive), rendering ahead of the cue
+// steps where needed, so an encoder has the sound of a picture before the
+// picture. After the module's end the sound is silence. Returns 0 when the
+// sink failed.
+int soundtrackKeepTo(Soundtrack* track, int64_t keepEnd);
 
 void soundtrackFree(Soundtrack* track);

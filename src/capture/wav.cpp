@@ -74,8 +74,8 @@ int wavOpen(WavFile* wav, const char* path, uint32_t rate)
 {
     *wav = WavFile{-1, path, rate, 0, 0, 0, 0};
     // O_NONBLOCK only for the open itself: a FIFO without a reader then
-    // fails at once instead of waiting for one.
-    wav->fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    // fails at once instead of waiting for one. A link is never followed.
+    wav->fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (wav->fd < 0)
         return 0;
     struct stat info;
@@ -137,10 +137,25 @@ int wavWrite(WavFile* wav, const int16_t* interleaved, size_t frames)
     return 1;
 }
 
+// Whether the path still names the file being written: it may have been
+// removed, or the folder with it, while the capture ran.
+static bool stillAtPath(const WavFile* wav)
+{
+    struct stat open, named;
+    return fstat(wav->fd, &open) == 0 && lstat(wav->path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
 WavEnd wavClose(WavFile* wav)
 {
     if (wav->fd < 0)
         return WAV_REMOVED;
+    if (!stillAtPath(wav)) {
+        close(wav->fd);
+        wav->fd = -1;
+        wav->frames = 0;
+        return WAV_GONE;
+    }
     if (!wav->failed && !putHeader(wav)) {
         wav->failed = 1;
         wav->error = errno;

@@ -21,8 +21,8 @@ struct WavFile {
 
 constexpr size_t WAV_HEADER_BYTES = 44;
 
-// Creates path, which must be (or become) a regular file: anything else
-// fails with ESPIPE, since the sizes are written back at the start. Never
+// Creates path, which must be (or become) a regular file: a link fails with
+// ELOOP, anything else with ESPIPE, since the sizes are written back at the start. Never
 // blocks on a FIFO. Returns 1, or 0 with errno set and nothing left behind
 // that this call created.
 int wavOpen(WavFile* wav, const char* path, uint32_t rate);
@@ -35,6 +35,7 @@ enum WavEnd {
     WAV_WHOLE,   // every frame given is in the file
     WAV_SHORT,   // a write failed; the file holds the frames before it
     WAV_REMOVED, // the file could not be made consistent and was deleted
+    WAV_GONE,    // the path no longer names the file: it was removed or replaced
 };
 
 // Writes the sizes into the header, flushes the file to its disk and closes

@@ -2,40 +2,9 @@
 
 #include <cstdio>
 
+#include "cli/args.h"
 #include "effect_list.h"
 #include "main2.h"
-
-// A whole number from 1 to MAX_WINDOW_SIDE, digits only; *end is left on the
-// first character after them.
-static int parseSide(const char* s, const char** end)
-{
-    int value = 0;
-    const char* digit = s;
-    for (; *digit >= '0' && *digit <= '9'; digit++) {
-        value = value * 10 + (*digit - '0');
-        if (value > MAX_WINDOW_SIDE)
-            return 0;
-    }
-    *end = digit;
-    return digit == s ? 0 : value;
-}
-
-static int parseWindow(const char* text, int* width, int* height, std::string* error)
-{
-    const char* s = text;
-    int w = parseSide(s, &s);
-    int h = 0;
-    if (w && *s == 'x')
-        h = parseSide(s + 1, &s);
-    if (!w || !h || *s) {
-        *error = std::string("--window '") + text + "' is not WIDTHxHEIGHT with sides from 1 to " +
-                 std::to_string(MAX_WINDOW_SIDE) + " pixels";
-        return 0;
-    }
-    *width = w;
-    *height = h;
-    return 1;
-}
 
 std::string playUsage(void)
 {
@@ -46,7 +15,9 @@ std::string playUsage(void)
            effectNames() +
            ")\n"
            "  --loop          start the list again when it runs out\n"
-           "  --window WxH    a window of W x H pixels instead of fullscreen\n"
+           "  --window WxH    a window of W x H pixels instead of fullscreen (at most " +
+           std::to_string(MAX_WINDOW_WIDTH) + "x" + std::to_string(MAX_WINDOW_HEIGHT) +
+           ")\n"
            "  --list          print the effects and their lengths\n"
            "  --help          print this text\n"
            "In chessgame the mouse turns the view and W, A, S, D move it. Escape quits.\n";
@@ -67,46 +38,31 @@ int parsePlayOptions(int argc, const char* const* argv, PlayOptions* options, st
 {
     *options = PlayOptions();
     options->effects = {&starter, &greets, &credits};
-    for (int i = 0; i < argc; i++) {
-        std::string arg = argv[i];
-        // Both --name value and --name=value.
-        std::string name = arg;
-        const char* value = nullptr;
-        size_t equals = arg.find('=');
-        if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-            name = arg.substr(0, equals);
-            value = argv[i] + equals + 1;
-        }
-
-        bool flag = name == "--help" || name == "-h" || name == "--list" || name == "--loop";
-        if (flag) {
-            if (value) {
-                *error = name + " takes no value";
-                return 2;
-            }
-            if (name == "--loop")
-                options->loop = true;
-            else if (name == "--list")
-                options->list = true;
-            else
-                options->help = true;
-            continue;
-        }
-        if (name != "--effects" && name != "--window") {
-            *error = "unknown option '" + arg + "'";
-            return 2;
-        }
-        if (!value) {
-            if (i + 1 >= argc) {
-                *error = name + " needs a value";
-                return 2;
-            }
-            value = argv[++i];
-        }
-        int ok = name == "--effects" ? parseEffectList(value, &options->effects, error)
-                                     : parseWindow(value, &options->width, &options->height, error);
+    static const OptionSpec specs[] = {{"--help", false}, {"-h", false},       {"--list", false},
+                                       {"--loop", false}, {"--effects", true}, {"--window", true}};
+    ArgCursor cursor = {argc, argv, 0};
+    const OptionSpec* spec;
+    const char* value;
+    for (;;) {
+        NextOption next = nextOption(&cursor, specs, sizeof specs / sizeof specs[0], &spec, &value, error);
+        if (next == OPTIONS_END)
+            return 0;
+        if (next == OPTION_BAD)
+            return USAGE_STATUS;
+        std::string name = spec->name;
+        int ok = 1;
+        if (name == "--loop")
+            options->loop = true;
+        else if (name == "--list")
+            options->list = true;
+        else if (name == "--effects")
+            ok = parseEffectList(value, &options->effects, error);
+        else if (name == "--window")
+            ok = parseSize("--window", value, MAX_WINDOW_WIDTH, MAX_WINDOW_HEIGHT, &options->width,
+                           &options->height, error);
+        else
+            options->help = true;
         if (!ok)
-            return 2;
+            return USAGE_STATUS;
     }
-    return 0;
 }

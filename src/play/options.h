@@ -15,8 +15,11 @@ struct PlayOptions {
     bool help = false;
 };
 
-// The largest window side --window takes, in pixels.
-const int MAX_WINDOW_SIDE = 16384;
+// The largest window --window takes, in pixels: a 4K screen. The effects'
+// images grow with the window, and far beyond this the player holds
+// gigabytes and shows no frame in a second.
+const int MAX_WINDOW_WIDTH = 3840;
+const int MAX_WINDOW_HEIGHT = 2160;
 
 // Parses the arguments after the program name. Returns 0, or 2 with the
 // reason in *error for anything the player cannot run with.

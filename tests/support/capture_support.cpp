@@ -5,6 +5,7 @@
 #include <libopenmpt/libopenmpt.h>
 #include <png.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,14 +48,14 @@ std::string folderWithSong(void)
     return folder;
 }
 
-ToolRun runCapture(const std::vector<std::string>& args, const ToolSetup& setup)
+ToolProcess startCapture(const std::vector<std::string>& args, const ToolSetup& setup)
 {
-    ToolRun run;
+    ToolProcess process;
     std::string cwd = setup.cwd.empty() ? folderWithSong() : setup.cwd;
     char errName[] = "/tmp/capture-stderr-XXXXXX";
     int errFd = mkstemp(errName);
     if (errFd < 0)
-        return run;
+        return process;
     unlink(errName);
 
     std::vector<std::string> argv = {captureTool()};
@@ -72,31 +73,54 @@ ToolRun runCapture(const std::vector<std::string>& args, const ToolSetup& setup)
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(null, 1);
+        if (setup.closeStderr)
+            close(2);
+        if (setup.fileSizeLimit) {
+            struct rlimit limit = {(rlim_t)setup.fileSizeLimit, (rlim_t)setup.fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         if (!setup.path.empty())
             setenv("PATH", setup.path.c_str(), 1);
         execv(pointers[0], pointers.data());
         _exit(127);
     }
+    process.pid = pid;
+    process.errFd = errFd;
+    return process;
+}
+
+ToolRun waitCapture(ToolProcess* process, int timeout)
+{
+    ToolRun run;
+    if (process->pid < 0)
+        return run;
     int status = 0;
     for (int waited = 0;; waited++) {
-        if (waitpid(pid, &status, setup.timeout ? WNOHANG : 0) != 0)
+        if (waitpid(process->pid, &status, timeout ? WNOHANG : 0) != 0)
             break;
-        if (waited >= setup.timeout * 10) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+        if (waited >= timeout * 10) {
+            kill(process->pid, SIGKILL);
+            waitpid(process->pid, &status, 0);
             break;
         }
         usleep(100000);
     }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 
-    lseek(errFd, 0, SEEK_SET);
+    lseek(process->errFd, 0, SEEK_SET);
     char block[4096];
     ssize_t got;
-    while ((got = read(errFd, block, sizeof block)) > 0)
+    while ((got = read(process->errFd, block, sizeof block)) > 0)
         run.err.append(block, (size_t)got);
-    close(errFd);
+    close(process->errFd);
+    process->pid = -1;
     return run;
+}
+
+ToolRun runCapture(const std::vector<std::string>& args, const ToolSetup& setup)
+{
+    ToolProcess process = startCapture(args, setup);
+    return waitCapture(&process, setup.timeout);
 }
 
 Rgb readPng(const std::string& path)

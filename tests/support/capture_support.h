@@ -12,13 +12,24 @@ struct ToolRun {
 };
 
 struct ToolSetup {
-    std::string cwd;  // working directory; empty: a fresh one holding song.mptm
-    std::string path; // PATH for the tool; empty: inherited
-    int timeout = 0;  // seconds before the tool is killed (status 137); 0: none
+    std::string cwd;          // working directory; empty: a fresh one holding song.mptm
+    std::string path;         // PATH for the tool; empty: inherited
+    int timeout = 0;          // seconds before the tool is killed (status 137); 0: none
+    bool closeStderr = false; // start it with descriptor 2 closed (run.err stays empty)
+    long fileSizeLimit = 0;   // bytes any file may grow to (RLIMIT_FSIZE); 0: none
 };
 
 // Runs glimmerfall-capture with args and waits for it.
 ToolRun runCapture(const std::vector<std::string>& args, const ToolSetup& setup = ToolSetup());
+
+// The same in two steps, to act on the tool while it runs.
+struct ToolProcess {
+    int pid = -1;
+    int errFd = -1;
+};
+ToolProcess startCapture(const std::vector<std::string>& args, const ToolSetup& setup = ToolSetup());
+// Waits up to timeout seconds (0: for ever), then kills it (status 137).
+ToolRun waitCapture(ToolProcess* process, int timeout);
 
 // The tool's binary, and whether a display is there for its window.
 std::string captureTool(void);

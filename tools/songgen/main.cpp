@@ -6,6 +6,7 @@
 
 #include "compose.h"
 #include "music/player.h"
+#include "cli/args.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ int renderWav(const char* modulePath, const char* wavPath)
 
 int main(int argc, char** argv)
 {
+    keepStandardDescriptorsOpen();
     if (argc < 2 || argc > 3) {
         fprintf(stderr, "usage: songgen OUT.mptm [OUT.wav]\n");
         return 2;
