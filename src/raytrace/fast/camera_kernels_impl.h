@@ -27,7 +27,7 @@ void rays(const CameraView* view, int c0, int r0, int tw, int th, TileRays* out)
     alignas(64) float dx[W], dy[W], dz[W];
     const int left = 4 * c0, right = 4 * (c0 + tw);
     for (int r = 0; r < 4 * th; r++) {
-        float yf = (float)(4 * r0 + r) / (float)view->height - 0.5f;
+        float yf = imageRowOffset(4 * r0 + r, view->height);
         primary_impl::RowBasis basis = primary_impl::rowBasis(&view->cam, view->right, view->width, yf);
         TileRays* line = out + (r >> 2) * tw;
         const int lane = 4 * (r & 3);
@@ -127,13 +127,12 @@ CAMERA_KERNEL SharedTriangle sharedTriangle(const PackedTriangle& T, vec3 origin
 // are read and written only when some lane is hit.
 CAMERA_KERNEL void triangleShared(TileRays& p, int l, const SharedTriangle& T)
 {
-    const float eps = 0.0001f;
     const F dx = ld(p.dx + l), dy = ld(p.dy + l), dz = ld(p.dz + l);
     F hx = sub(mul(dy, T.vtz), mul(dz, T.vty));
     F hy = sub(mul(dz, T.vtx), mul(dx, T.vtz));
     F hz = sub(mul(dx, T.vty), mul(dy, T.vtx));
     F a = batch_impl::dot3(T.utx, T.uty, T.utz, hx, hy, hz);
-    M miss = mand(gt(a, bc(-eps)), lt(a, bc(eps)));
+    M miss = mand(gt(a, bc(-TRIANGLE_PARALLEL_THRESHOLD)), lt(a, bc(TRIANGLE_PARALLEL_THRESHOLD)));
     F x = batch_impl::dot3(T.sx, T.sy, T.sz, hx, hy, hz);
     // u = (1 / a) x. Before dividing, the lanes whose u is sure to fall
     // outside [0, 1]: below 0 exactly where x and a have opposite signs,
@@ -154,7 +153,7 @@ CAMERA_KERNEL void triangleShared(TileRays& p, int l, const SharedTriangle& T)
     miss = mor(miss, mor(lt(v, bc(0.0f)), gt(add(u, v), bc(1.0f))));
     F ts = mul(f, T.vq);
     const F t = ld(p.t + l);
-    miss = mor(miss, mor(lt(ts, bc(eps)), gt(ts, t)));
+    miss = mor(miss, mor(lt(ts, bc(TRIANGLE_NEAREST_HIT)), gt(ts, t)));
     M hit = mnot(miss);
     if (bits(hit) == 0)
         return;

@@ -7,17 +7,21 @@
 
 namespace camera_detail {
 
+// A view is usable where the determinant of its columns exceeds this share
+// of the product of their lengths; below it the view is taken as degenerate.
+const double USABLE_VIEW = 1e-6;
+
 Projection makeProjection(const CameraView* v)
 {
     Projection p;
     p.width = v->width;
     p.height = v->height;
-    double c[3][3]; // the columns lookat, right, 0.625 up
+    double c[3][3]; // the columns lookat, right, IMAGE_PLANE_HEIGHT up
     for (int k = 0; k < 3; k++) {
         p.eye[k] = v->cam.center.xyz[k];
         c[0][k] = v->cam.lookat.xyz[k];
         c[1][k] = v->right.xyz[k];
-        c[2][k] = 0.625 * v->cam.up.xyz[k];
+        c[2][k] = (double)IMAGE_PLANE_HEIGHT * v->cam.up.xyz[k];
     }
     // The inverse's rows are the cross products of the other two columns
     // over the determinant.
@@ -31,7 +35,7 @@ Projection makeProjection(const CameraView* v)
         scale *= std::sqrt(c[r][0] * c[r][0] + c[r][1] * c[r][1] + c[r][2] * c[r][2]);
     }
     det = c[0][0] * p.rows[0][0] + c[0][1] * p.rows[0][1] + c[0][2] * p.rows[0][2];
-    p.usable = std::isfinite(det) && std::fabs(det) > 1e-6 * scale;
+    p.usable = std::isfinite(det) && std::fabs(det) > USABLE_VIEW * scale;
     for (int r = 0; r < 3 && p.usable; r++)
         for (int k = 0; k < 3; k++)
             p.rows[r][k] /= det;
@@ -47,7 +51,7 @@ Projection makeProjection(const CameraView* v)
     }
     for (int r = 0; r < 3; r++)
         p.norm[r] = std::sqrt(p.rows[r][0] * p.rows[r][0] + p.rows[r][1] * p.rows[r][1] + p.rows[r][2] * p.rows[r][2]);
-    // A ray's direction is lookat + xf right + yf 0.625 up worked out in
+    // A ray's direction is lookat + xf right + yf IMAGE_PLANE_HEIGHT up worked out in
     // floats and divided by its length: each step rounds by a unit roundoff
     // of the terms at most, about six of them in all (the length's own
     // rounding scales every component alike and moves no pixel). The pixel
@@ -119,7 +123,7 @@ PixelRect pixelsSeeing(const Projection& p, const Seen* points, int n, const int
         return everyPixel(p);
     bool front = true;
     for (int i = 0; i < n; i++)
-        front = front && points[i].a > 1e-6 * points[i].size;
+        front = front && points[i].a > CLEARLY_IN_FRONT * points[i].size;
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     double least = INFINITY;
     auto take = [&](double a, double b, double c) {
@@ -186,7 +190,7 @@ void land(const Projection& p, BoxView* v, unsigned moved)
         if (!(moved >> i & 1))
             continue;
         const Seen& s = v->corner[i];
-        if (!(s.a > 1e-6 * s.size)) {
+        if (!(s.a > CLEARLY_IN_FRONT * s.size)) {
             v->front = false;
             break;
         }
@@ -298,7 +302,7 @@ PixelRect pixelsSeeingTriangle(const Projection& p, const PackedTriangle& t, dou
         // Most triangles are wholly in front of the eye: their corners'
         // projections bound them, as in pixelsSeeing, with one reciprocal
         // a corner.
-        front = front && s.a > 1e-6 * s.size;
+        front = front && s.a > CLEARLY_IN_FRONT * s.size;
         if (front) {
             const double inv = 1 / s.a;
             const double x = (s.b * inv + 0.5) * p.width, y = (s.c * inv + 0.5) * p.height;

@@ -13,7 +13,7 @@
 namespace camera_detail {
 
 // Where a point lands on the image: with q = point - eye written as
-// alpha lookat + beta right + gamma 0.625 up, the ray of
+// alpha lookat + beta right + gamma IMAGE_PLANE_HEIGHT up, the ray of
 // (beta / alpha, gamma / alpha) passes through it, that is pixel
 // ((beta / alpha + 0.5) width, (gamma / alpha + 0.5) height).
 struct Projection {
@@ -52,6 +52,10 @@ double distanceToBox(const Projection& p, const float lo[3], const float hi[3]);
 struct Seen {
     double a, b, c, size;
 };
+
+// A point is clearly in front of the eye, and its place on the image worked
+// out, where its alpha exceeds this share of its size.
+const double CLEARLY_IN_FRONT = 1e-6;
 
 // A box as the projection sees it: corner i takes the high side on axis k
 // where bit k of i is set; x, y are where the corners land on the image.

@@ -14,7 +14,7 @@ namespace primary_impl {
 
 // What the rays of one image row share.
 struct RowBasis {
-    F ax, ay, az; // up * (0.625 * yf)
+    F ax, ay, az; // up * (IMAGE_PLANE_HEIGHT * yf)
     F rx, ry, rz; // right
     F lx, ly, lz; // lookat
     F step;       // 1 / width
@@ -22,7 +22,7 @@ struct RowBasis {
 
 PRIMARY_KERNEL RowBasis rowBasis(const Camera* cam, vec3 right, int width, float yf)
 {
-    const float s = 0.625f * yf;
+    const float s = IMAGE_PLANE_HEIGHT * yf;
     RowBasis b;
     b.ax = bc(cam->up.x * s);
     b.ay = bc(cam->up.y * s);
