@@ -9,11 +9,6 @@
 namespace SIMD_NS {
 namespace pixel_impl {
 
-KERNEL F dot3(F ax, F ay, F az, F bx, F by, F bz)
-{
-    return add(add(mul(ax, bx), mul(ay, by)), mul(az, bz));
-}
-
 void generate(const Camera* cam, vec3 right, int width, int x0, int count, float yf, RayBatch* out)
 {
     const primary_impl::RowBasis basis = primary_impl::rowBasis(cam, right, width, yf);

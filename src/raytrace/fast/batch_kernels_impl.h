@@ -46,11 +46,6 @@ KERNEL void storeHits(RayBatch* r, int i, const Regs& g)
     sti(r->hit + i, g.hit);
 }
 
-KERNEL F dot3(F ax, F ay, F az, F bx, F by, F bz)
-{
-    return add(add(mul(ax, bx), mul(ay, by)), mul(az, bz));
-}
-
 // The geometric sphere test on the near crossing.
 KERNEL void sphere(Regs& g, const PackedSphere& s)
 {

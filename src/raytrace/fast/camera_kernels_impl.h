@@ -131,9 +131,9 @@ CAMERA_KERNEL void triangleShared(TileRays& p, int l, const SharedTriangle& T)
     F hx = sub(mul(dy, T.vtz), mul(dz, T.vty));
     F hy = sub(mul(dz, T.vtx), mul(dx, T.vtz));
     F hz = sub(mul(dx, T.vty), mul(dy, T.vtx));
-    F a = batch_impl::dot3(T.utx, T.uty, T.utz, hx, hy, hz);
+    F a = dot3(T.utx, T.uty, T.utz, hx, hy, hz);
     M miss = mand(gt(a, bc(-TRIANGLE_PARALLEL_THRESHOLD)), lt(a, bc(TRIANGLE_PARALLEL_THRESHOLD)));
-    F x = batch_impl::dot3(T.sx, T.sy, T.sz, hx, hy, hz);
+    F x = dot3(T.sx, T.sy, T.sz, hx, hy, hz);
     // u = (1 / a) x. Before dividing, the lanes whose u is sure to fall
     // outside [0, 1]: below 0 exactly where x and a have opposite signs,
     // above 1 where |x| exceeds |a| by more than the two roundings can
@@ -149,7 +149,7 @@ CAMERA_KERNEL void triangleShared(TileRays& p, int l, const SharedTriangle& T)
     miss = mor(miss, mor(lt(u, bc(0.0f)), gt(u, bc(1.0f))));
     if (bits(mnot(miss)) == 0)
         return;
-    F v = mul(f, batch_impl::dot3(dx, dy, dz, T.qx, T.qy, T.qz));
+    F v = mul(f, dot3(dx, dy, dz, T.qx, T.qy, T.qz));
     miss = mor(miss, mor(lt(v, bc(0.0f)), gt(add(u, v), bc(1.0f))));
     F ts = mul(f, T.vq);
     const F t = ld(p.t + l);
@@ -187,7 +187,7 @@ CAMERA_KERNEL SharedSphere sharedSphere(const PackedSphere& S, vec3 origin)
 // W - 1 of a packet, its hit fields written only when some lane is hit.
 CAMERA_KERNEL void sphereShared(TileRays& p, int l, const SharedSphere& S)
 {
-    F tca = batch_impl::dot3(S.ox, S.oy, S.oz, ld(p.dx + l), ld(p.dy + l), ld(p.dz + l));
+    F tca = dot3(S.ox, S.oy, S.oz, ld(p.dx + l), ld(p.dy + l), ld(p.dz + l));
     F d2 = sub(S.oo, mul(tca, tca));
     M miss = gt(d2, S.r2);
     F tn = sub(tca, sq(sub(S.r2, d2)));

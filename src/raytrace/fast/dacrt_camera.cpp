@@ -18,6 +18,11 @@
 
 using namespace camera_detail;
 
+const CameraKernels* cameraKernels(SimdPath p)
+{
+    return tableForPath(p, cameraKernelsSse2, cameraKernelsAvx2, cameraKernelsAvx512);
+}
+
 namespace {
 
 
