@@ -1,6 +1,7 @@
-// The gambit effect: a chess set of some 200 000 triangles playing a short
-// game, every piece moving, traced whole every frame by the camera frame
-// traversal with nothing kept between frames. The eye flies a scripted path
+// The gambit effect: a chess set of 116 240 triangles (at its own level of
+// detail, gambit_pieces.h) playing a short game, every piece moving, traced
+// whole every frame by the camera frame traversal with nothing kept between
+// frames. The eye flies a scripted path
 // around the board; in a window that takes input (gambitinput set), the
 // chess view's controls take over once the pointer moves or a movement key
 // is held. An overlay in the demo's bitmap font gives the triangle count and

@@ -1,8 +1,9 @@
-// The row kernels written once over the vector names of raytrace/simd_*.h;
-// included by one file per instruction set after its target pragma, with
-// SIMD_NS naming the vector namespace. Nothing here calls a function of
-// another header (the shaders it does not know are called through their
-// pointers), so no wider instructions leak into shared inline code.
+// The row kernels written once over the vector names of
+// raytrace/fast/simd_*.h; included by one file per instruction set after its
+// target pragma, with SIMD_NS naming the vector namespace. Nothing here calls
+// a function of another header (the shaders it does not know are called
+// through their pointers), so no wider instructions leak into shared inline
+// code.
 
 #define KERNEL inline __attribute__((always_inline))
 

@@ -2,11 +2,11 @@
 // lane for lane, bit for bit, at every vector width.
 //
 // The camera frame traversal's kernels, written once over the vector names
-// of simd_*.h like batch_kernels_impl.h and included after it (they use its
-// register record and dot product). Their sphere and triangle tests are
-// that file's, operation for operation, with the parts every ray of a view
-// shares worked out once per primitive, so each lane gives the bits of the
-// scalar tests.
+// of simd_*.h like batch_kernels_impl.h, and included by camera_kernels_*.cpp
+// after primary_rays_impl.h (they make their rays with it). Their sphere and
+// triangle tests are batch_kernels_impl.h's, operation for operation, with
+// the parts every ray of a view shares worked out once per primitive, so
+// each lane gives the bits of the scalar tests.
 
 #define CAMERA_KERNEL inline __attribute__((always_inline))
 

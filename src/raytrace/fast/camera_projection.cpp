@@ -51,13 +51,13 @@ Projection makeProjection(const CameraView* v)
     }
     for (int r = 0; r < 3; r++)
         p.norm[r] = std::sqrt(p.rows[r][0] * p.rows[r][0] + p.rows[r][1] * p.rows[r][1] + p.rows[r][2] * p.rows[r][2]);
-    // A ray's direction is lookat + xf right + yf IMAGE_PLANE_HEIGHT up worked out in
-    // floats and divided by its length: each step rounds by a unit roundoff
-    // of the terms at most, about six of them in all (the length's own
-    // rounding scales every component alike and moves no pixel). The pixel
-    // position of a direction moves by its error through beta / alpha
-    // (alpha is 1, |beta| at most a half on the image), and likewise for
-    // gamma; twice that, plus a little for the projection's own doubles.
+    // A ray's direction is lookat + xf right + yf IMAGE_PLANE_HEIGHT up
+    // worked out in floats and divided by its length: each step rounds by a
+    // unit roundoff of the terms at most, about six of them in all (the
+    // length's own rounding scales every component alike and moves no pixel).
+    // The pixel position of a direction moves by its error through beta /
+    // alpha (alpha is 1, |beta| at most a half on the image), and likewise
+    // for gamma; twice that, plus a little for the projection's own doubles.
     double terms = 0;
     for (int k = 0; k < 3; k++)
         terms += std::fabs(c[0][k]) + std::fabs(c[1][k]) + std::fabs(c[2][k]);

@@ -2,10 +2,11 @@
 // for bit, at every vector width.
 //
 // The direction of a primary ray, written once over the vector names of
-// raytrace/simd_*.h for every kernel that makes primary rays (the effects'
-// rows and the camera frame traversal's packets), so that all of them give
-// each pixel the same bits as primaryRay. Included by a file per instruction
-// set after its vector header, with SIMD_NS naming that header's namespace.
+// raytrace/fast/simd_*.h for every kernel that makes primary rays (the
+// effects' rows and the camera frame traversal's packets), so that all of
+// them give each pixel the same bits as primaryRay. Included by a file per
+// instruction set after its vector header, with SIMD_NS naming that header's
+// namespace.
 
 #define PRIMARY_KERNEL inline __attribute__((always_inline))
 
