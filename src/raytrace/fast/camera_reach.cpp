@@ -149,8 +149,8 @@ bool isLarge(const PixelRect& r)
 
 // Triangle i's grown extents and rectangle into e and r, its box into
 // [blo, bhi] unless it is wild; whether it is.
-bool reachTriangle(const Projection& projection, const PackedScene* s, int i, const Extents& e,
-                   const PrimitiveReach& r, float blo[3], float bhi[3])
+bool reachTriangle(const Projection& projection, const PackedScene* s, int i, const Extents& e, const PrimitiveReach& r,
+                   float blo[3], float bhi[3])
 {
     const TriangleReach reach = triangleReach(projection, s->tris[i]);
     if (reach.never) {
@@ -175,8 +175,8 @@ bool reachTriangle(const Projection& projection, const PackedScene* s, int i, co
 
 // Sphere i's grown extents and rectangle into e and r, its box into
 // [blo, bhi].
-void reachSphere(const Projection& projection, const PackedScene* s, int i, const Extents& e,
-                 const PrimitiveReach& r, float blo[3], float bhi[3])
+void reachSphere(const Projection& projection, const PackedScene* s, int i, const Extents& e, const PrimitiveReach& r,
+                 float blo[3], float bhi[3])
 {
     const PackedSphere& S = s->spheres[i];
     const double reach = sphereReach(projection, S);
@@ -192,8 +192,8 @@ void reachSphere(const Projection& projection, const PackedScene* s, int i, cons
 
 } // namespace
 
-PrimitiveReach reachEveryPrimitive(const Projection& projection, const PackedScene* s, const Extents& e,
-                                   AABB* bounds, Arena* a)
+PrimitiveReach reachEveryPrimitive(const Projection& projection, const PackedScene* s, const Extents& e, AABB* bounds,
+                                   Arena* a)
 {
     PrimitiveReach r;
     r.triRects = takeArray<PixelRect>(a, s->numtris);

@@ -29,7 +29,6 @@ struct PrimitiveReach {
 // boxes the primitive is sent to, and *bounds to hold those of every
 // primitive but the wild triangles. The arrays come from `a`; the work is
 // spread over the OpenMP threads.
-PrimitiveReach reachEveryPrimitive(const Projection& p, const PackedScene* s, const Extents& e, AABB* bounds,
-                                   Arena* a);
+PrimitiveReach reachEveryPrimitive(const Projection& p, const PackedScene* s, const Extents& e, AABB* bounds, Arena* a);
 
 } // namespace camera_detail

@@ -53,8 +53,7 @@ void traceLeaf(Tracer& T, const RayList& rays, const PrimList& prims)
     }
     int* grid = takeArray<int>(T.arena, (size_t)(c1 - c0 + 1) * (r1 - r0 + 1));
     CameraLeaf leaf = {tris, triRects, prims.numtris, spheres, sphereRects, prims.numspheres};
-    T.k->leaf(T.packets, T.farthest, T.stride, rays.entries, rays.masks, rays.count, T.eye, &leaf, T.x0,
-              T.y0, grid);
+    T.k->leaf(T.packets, T.farthest, T.stride, rays.entries, rays.masks, rays.count, T.eye, &leaf, T.x0, T.y0, grid);
     release(T.arena, m);
 }
 
@@ -85,8 +84,7 @@ RayList raysMeeting(Tracer& T, const RayList& rays, const AABB& box, const BoxVi
     return out;
 }
 
-void recurse(Tracer& T, AABB box, const BoxView& view, const RayList& rays, const PrimList& prims, int depth,
-             int idle)
+void recurse(Tracer& T, AABB box, const BoxView& view, const RayList& rays, const PrimList& prims, int depth, int idle)
 {
     int primitives = prims.numtris + prims.numspheres;
     if (rays.lanes == 0 || primitives == 0)

@@ -58,7 +58,6 @@ RayList raysMeeting(Tracer& T, const RayList& rays, const AABB& box, const BoxVi
 // The rays against the primitives (positions in T.p) inside `box`, seen by
 // `view`, cut by cut until a partition is a leaf; `depth` and `idle` as
 // isLeaf counts them.
-void recurse(Tracer& T, AABB box, const BoxView& view, const RayList& rays, const PrimList& prims, int depth,
-             int idle);
+void recurse(Tracer& T, AABB box, const BoxView& view, const RayList& rays, const PrimList& prims, int depth, int idle);
 
 } // namespace camera_detail

@@ -25,7 +25,6 @@ const CameraKernels* cameraKernels(SimdPath p)
 
 namespace {
 
-
 // Copies the listed primitives of s, their rectangles and extents into
 // arrays of the tile's own.
 TilePrims gatherTile(const PackedScene* s, const Extents& e, const PixelRect* triRects, const PixelRect* sphereRects,
@@ -93,8 +92,8 @@ struct CameraFrame {
     BoxView boundsView;
     PrimitiveReach reach;
     CameraLeaf wildTris;
-    int side;                 // of a tile, in pixels
-    int across, down;         // packets in a row and a column of the image
+    int side;         // of a tile, in pixels
+    int across, down; // packets in a row and a column of the image
     int tilesAcross, tiles;
     TileLists triTiles, sphereTiles, wildTiles;
 };
@@ -245,7 +244,6 @@ void DACRTCameraTiles(const CameraView* view, const PackedScene* s, int tile, Ca
     }
     freeArena(&f.shared);
 }
-
 
 namespace {
 
