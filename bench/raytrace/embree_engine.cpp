@@ -9,6 +9,7 @@
 #include <embree3/rtcore.h>
 
 #include "effects/pixel_kernels.h"
+#include "raytrace/intersect.h"
 
 struct EmbreeEngine {
     RTCDevice device;
@@ -109,7 +110,7 @@ double embreeTrace(EmbreeEngine* e, const Frame& f, int threads, float* t)
             rh.ray.dir_x = r.direction.x;
             rh.ray.dir_y = r.direction.y;
             rh.ray.dir_z = r.direction.z;
-            rh.ray.tnear = 0.0001f; // the triangle test's own cut-off
+            rh.ray.tnear = TRIANGLE_NEAREST_HIT;
             rh.ray.tfar = INFINITY;
             rh.ray.time = 0;
             rh.ray.mask = 0xFFFFFFFFu;
@@ -156,7 +157,7 @@ double embreeTrace16(EmbreeEngine* e, const Frame& f, int threads, float* t)
                 memcpy(rh.ray.dir_z, rays.dz + x0, sizeof rh.ray.dir_z);
                 for (int k = 0; k < 16; k++) {
                     valid[k] = x0 + k < f.width ? -1 : 0;
-                    rh.ray.tnear[k] = 0.0001f; // the triangle test's own cut-off
+                    rh.ray.tnear[k] = TRIANGLE_NEAREST_HIT;
                     rh.ray.tfar[k] = INFINITY;
                     rh.ray.id[k] = (unsigned)(x0 + k);
                     rh.hit.geomID[k] = RTC_INVALID_GEOMETRY_ID;

@@ -32,7 +32,7 @@ Ray primaryRay(const Frame& f, size_t x, float yf)
 
 float rowOffset(const Frame& f, size_t y)
 {
-    return (float)y / (float)f.height - 0.5f;
+    return imageRowOffset(y, f.height);
 }
 
 double dacrtFrame(const SceneAOS* scene, AABB bounds, const Frame& f, int threads, size_t stride,

@@ -1,11 +1,12 @@
-// The gambit effect: a chess set of some 116 000 triangles playing a short
-// game, every piece moving, traced whole every frame with nothing kept
-// between frames: lit by a point light whose shadows and a mirror board
-// are ray traced (gambit_light.h), or by the chess view's flat head-light. The eye flies a scripted path
-// around the board; in a window that takes input (gambitinput set), the
-// chess view's controls take over once the pointer moves or a movement key
-// is held. An overlay in the demo's bitmap font gives the triangle count and
-// the frame rate.
+// The gambit effect: a chess set of 116 240 triangles (at its own level of
+// detail, gambit_pieces.h) playing a short game, every piece moving, traced
+// whole every frame with nothing kept between frames: lit by a point light
+// whose shadows and a mirror board are ray traced (gambit_light.h), or by
+// the chess view's flat head-light.
+// The eye flies a scripted path around the board; in a window that takes
+// input (gambitinput set), the chess view's controls take over once the
+// pointer moves or a movement key is held. An overlay in the demo's bitmap
+// font gives the lighting, the triangle count and the frame rate.
 #pragma once
 
 #include <cstdint>

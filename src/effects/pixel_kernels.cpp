@@ -4,15 +4,7 @@
 
 const PixelKernels* pixelKernels(SimdPath p)
 {
-    switch (p) {
-    case SIMD_AVX512:
-        return pixelKernelsAvx512();
-    case SIMD_AVX2:
-        return pixelKernelsAvx2();
-    case SIMD_SSE2:
-        break;
-    }
-    return pixelKernelsSse2();
+    return tableForPath(p, pixelKernelsSse2, pixelKernelsAvx2, pixelKernelsAvx512);
 }
 
 ShaderKind shaderKind(Shader eval)

@@ -1,18 +1,14 @@
-// The row kernels written once over the vector names of raytrace/simd_*.h;
-// included by one file per instruction set after its target pragma, with
-// SIMD_NS naming the vector namespace. Nothing here calls a function of
-// another header (the shaders it does not know are called through their
-// pointers), so no wider instructions leak into shared inline code.
+// The row kernels written once over the vector names of
+// raytrace/fast/simd_*.h; included by one file per instruction set after its
+// target pragma, with SIMD_NS naming the vector namespace. Nothing here calls
+// a function of another header (the shaders it does not know are called
+// through their pointers), so no wider instructions leak into shared inline
+// code.
 
 #define KERNEL inline __attribute__((always_inline))
 
 namespace SIMD_NS {
 namespace pixel_impl {
-
-KERNEL F dot3(F ax, F ay, F az, F bx, F by, F bz)
-{
-    return add(add(mul(ax, bx), mul(ay, by)), mul(az, bz));
-}
 
 void generate(const Camera* cam, vec3 right, int width, int x0, int count, float yf, RayBatch* out)
 {

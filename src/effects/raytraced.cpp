@@ -13,7 +13,7 @@
 Ray primaryRay(const Camera* cam, vec3 right, size_t x, size_t width, float yf)
 {
     float xf = (float)x * (1.0f / (float)width) - 0.5f;
-    vec3 offset = vec_add(vec_mul(cam->up, vec_dup(0.625f * yf)), vec_mul(right, vec_dup(xf)));
+    vec3 offset = vec_add(vec_mul(cam->up, vec_dup(IMAGE_PLANE_HEIGHT * yf)), vec_mul(right, vec_dup(xf)));
     vec3 direction = vec_norm(vec_add(offset, cam->lookat));
 
     Ray r;
@@ -54,7 +54,7 @@ uint8_t gammaByte(float c)
 void traceRowReference(const RowTracing* job, size_t y, Ray* rays)
 {
     SceneAOS scene = copySceneAOS(*job->scene);
-    float yf = (float)y / (float)job->height - 0.5f;
+    float yf = imageRowOffset(y, job->height);
     for (size_t x = 0; x < job->width; x++)
         rays[x] = primaryRay(&job->camera, job->right, x, job->width, yf);
 
@@ -150,7 +150,7 @@ void traceRow(const RowTracing* job, const SharedRows* sh, size_t y, RowScratch*
 {
     memcpy(s->scene.tris, sh->scene.tris, sh->scene.numtris * sizeof(PackedTriangle));
     memcpy(s->scene.spheres, sh->scene.spheres, sh->scene.numspheres * sizeof(PackedSphere));
-    float yf = (float)y / (float)job->height - 0.5f;
+    float yf = imageRowOffset(y, job->height);
     sh->kernels->generate(&job->camera, job->right, (int)job->width, 0, (int)job->width, yf, &s->rays);
 
     DACRTPartition row;

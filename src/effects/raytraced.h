@@ -45,8 +45,8 @@ struct RowTracing {
 };
 
 // The primary ray of column x in a row whose vertical image-plane offset is
-// yf (y / height - 0.5). The image plane lies at distance 1 along lookat and
-// spans 0.5 to each side and 0.625 * 0.5 up and down.
+// yf (imageRowOffset(y, height)), through the image plane of
+// raytrace/geometry.h.
 Ray primaryRay(const Camera* cam, vec3 right, size_t x, size_t width, float yf);
 
 // The colour of a traced ray: black for a miss and for a surface seen from

@@ -23,6 +23,23 @@ struct Camera {
     vec3 up;     // image-plane vertical
 };
 
+// A camera's image plane lies at distance 1 along lookat and spans 0.5 to
+// each side along `right` and IMAGE_PLANE_HEIGHT * 0.5 up and down along
+// up: the primary ray of pixel (x, y) of a width x height image passes
+// through lookat + (x / width - 0.5) right + IMAGE_PLANE_HEIGHT
+// imageRowOffset(y, height) up.
+const float IMAGE_PLANE_HEIGHT = 0.625f;
+
+// Row y's place on the image plane's height, before IMAGE_PLANE_HEIGHT
+// scales it: y / height - 0.5, in floats, as every primary ray takes it.
+// Either integer type converts to the same float; a template keeps each
+// caller's own conversion, so callers in loops keep their code.
+template <class Index>
+inline float imageRowOffset(Index y, Index height)
+{
+    return (float)y / (float)height - 0.5f;
+}
+
 // A triangle as authored: three corners in order.
 struct StorageTriangle {
     vec3 pts[3];

@@ -13,6 +13,17 @@
 #include "raytrace/geometry.h"
 #include "raytrace/scene.h"
 
+// The triangle test takes a ray as parallel to the triangle (or the
+// triangle as degenerate) when |a| = |U . (d x V)| is below this, and lets
+// it miss. The vector kernels repeat the test with this value, and the
+// camera traversal's proof of which triangles no ray can pass (and how far
+// from a triangle a hit can lie) rests on it.
+constexpr float TRIANGLE_PARALLEL_THRESHOLD = 0.0001f;
+
+// Triangle hits nearer than this along the ray (and behind its origin) do
+// not count.
+constexpr float TRIANGLE_NEAREST_HIT = 0.0001f;
+
 namespace intersect_detail {
 
 // Geometric sphere test on the near crossing only; `direction` must be unit
@@ -43,14 +54,13 @@ inline vec3 sphereNormal(vec3 centre, const Ray* r, float t)
 }
 
 // Double-sided Moller-Trumbore. Edges and corners of the triangle count as
-// inside; hits nearer than eps (and behind the origin) do not count.
+// inside; hits nearer than TRIANGLE_NEAREST_HIT do not count.
 inline bool triangleDistance(vec3 pt0, vec3 ut, vec3 vt, const Ray* r, float* t, float* bu,
                              float* bv)
 {
-    const float eps = 0.0001f;
     vec3 h = vec_cross(r->direction, vt);
     float a = vec_dot(ut, h);
-    if (a > -eps && a < eps) // parallel, or a degenerate triangle
+    if (a > -TRIANGLE_PARALLEL_THRESHOLD && a < TRIANGLE_PARALLEL_THRESHOLD)
         return false;
     float f = 1.0f / a;
     vec3 s = vec_sub(r->origin, pt0);
@@ -62,7 +72,7 @@ inline bool triangleDistance(vec3 pt0, vec3 ut, vec3 vt, const Ray* r, float* t,
     if (v < 0 || u + v > 1)
         return false;
     float ts = f * vec_dot(vt, q);
-    if (ts < eps)
+    if (ts < TRIANGLE_NEAREST_HIT)
         return false;
     if (ts > r->t)
         return false;

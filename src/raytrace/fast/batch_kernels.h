@@ -12,6 +12,7 @@
 #include "raytrace/fast/dacrt_batch.h"
 #include "raytrace/fast/dacrt_frame.h"
 #include "raytrace/fast/simd_path.h"
+#include "raytrace/intersect.h"
 
 // What the lanes of a packet share, so that a box test can be settled for
 // all of them at once: their common origin, the range of each reciprocal

@@ -3,7 +3,6 @@
 //
 // The batch kernels on AVX-512; only called when the processor has it.
 #include "raytrace/fast/batch_kernels.h"
-#include "raytrace/fast/camera_kernels.h"
 
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
@@ -11,8 +10,6 @@
 
 #define SIMD_NS simd_avx512
 #include "raytrace/fast/batch_kernels_impl.h"
-#include "raytrace/fast/primary_rays_impl.h"
-#include "raytrace/fast/camera_kernels_impl.h"
 #undef SIMD_NS
 #pragma GCC pop_options
 
@@ -23,12 +20,5 @@ const BatchKernels* batchKernelsAvx512(void)
                                    simd_avx512::batch_impl::packetLeaf,
                                    simd_avx512::batch_impl::split,
                                    simd_avx512::W};
-    return &k;
-}
-
-const CameraKernels* cameraKernelsAvx512(void)
-{
-    static const CameraKernels k = {simd_avx512::camera_impl::rays, simd_avx512::camera_impl::filter,
-                                    simd_avx512::camera_impl::leaf};
     return &k;
 }

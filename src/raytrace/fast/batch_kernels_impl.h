@@ -46,11 +46,6 @@ KERNEL void storeHits(RayBatch* r, int i, const Regs& g)
     sti(r->hit + i, g.hit);
 }
 
-KERNEL F dot3(F ax, F ay, F az, F bx, F by, F bz)
-{
-    return add(add(mul(ax, bx), mul(ay, by)), mul(az, bz));
-}
-
 // The geometric sphere test on the near crossing.
 KERNEL void sphere(Regs& g, const PackedSphere& s)
 {
@@ -72,14 +67,13 @@ KERNEL void sphere(Regs& g, const PackedSphere& s)
 // Double-sided Moller-Trumbore.
 KERNEL void triangle(Regs& g, const PackedTriangle& T)
 {
-    const float eps = 0.0001f;
     F utx = bc(T.u[0]), uty = bc(T.u[1]), utz = bc(T.u[2]);
     F vtx = bc(T.v[0]), vty = bc(T.v[1]), vtz = bc(T.v[2]);
     F hx = sub(mul(g.dy, vtz), mul(g.dz, vty));
     F hy = sub(mul(g.dz, vtx), mul(g.dx, vtz));
     F hz = sub(mul(g.dx, vty), mul(g.dy, vtx));
     F a = dot3(utx, uty, utz, hx, hy, hz);
-    M miss = mand(gt(a, bc(-eps)), lt(a, bc(eps)));
+    M miss = mand(gt(a, bc(-TRIANGLE_PARALLEL_THRESHOLD)), lt(a, bc(TRIANGLE_PARALLEL_THRESHOLD)));
     F f = dv(bc(1.0f), a);
     F sx = sub(g.ox, bc(T.pt0[0]));
     F sy = sub(g.oy, bc(T.pt0[1]));
@@ -94,7 +88,7 @@ KERNEL void triangle(Regs& g, const PackedTriangle& T)
     F v = mul(f, dot3(g.dx, g.dy, g.dz, qx, qy, qz));
     miss = mor(miss, mor(lt(v, bc(0.0f)), gt(add(u, v), bc(1.0f))));
     F ts = mul(f, dot3(vtx, vty, vtz, qx, qy, qz));
-    miss = mor(miss, mor(lt(ts, bc(eps)), gt(ts, g.t)));
+    miss = mor(miss, mor(lt(ts, bc(TRIANGLE_NEAREST_HIT)), gt(ts, g.t)));
     M hit = mnot(miss);
     g.t = sel(hit, ts, g.t);
     g.u = sel(hit, u, g.u);

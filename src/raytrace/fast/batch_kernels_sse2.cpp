@@ -3,14 +3,11 @@
 //
 // The batch kernels on SSE2, which every x86-64 has.
 #include "raytrace/fast/batch_kernels.h"
-#include "raytrace/fast/camera_kernels.h"
 
 #include "raytrace/fast/simd_sse2.h"
 
 #define SIMD_NS simd_sse2
 #include "raytrace/fast/batch_kernels_impl.h"
-#include "raytrace/fast/primary_rays_impl.h"
-#include "raytrace/fast/camera_kernels_impl.h"
 #undef SIMD_NS
 
 const BatchKernels* batchKernelsSse2(void)
@@ -20,12 +17,5 @@ const BatchKernels* batchKernelsSse2(void)
                                    simd_sse2::batch_impl::packetLeaf,
                                    simd_sse2::batch_impl::split,
                                    simd_sse2::W};
-    return &k;
-}
-
-const CameraKernels* cameraKernelsSse2(void)
-{
-    static const CameraKernels k = {simd_sse2::camera_impl::rays, simd_sse2::camera_impl::filter,
-                                    simd_sse2::camera_impl::leaf};
     return &k;
 }

@@ -10,6 +10,7 @@
 
 #include "raytrace/fast/dacrt_camera.h"
 #include "raytrace/fast/simd_path.h"
+#include "raytrace/intersect.h"
 
 // Pixels x0 .. x1 of rows y0 .. y1, bounds included; empty when x0 > x1 or
 // y0 > y1.

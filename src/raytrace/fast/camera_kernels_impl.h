@@ -2,11 +2,11 @@
 // lane for lane, bit for bit, at every vector width.
 //
 // The camera frame traversal's kernels, written once over the vector names
-// of simd_*.h like batch_kernels_impl.h and included after it (they use its
-// register record and dot product). Their sphere and triangle tests are
-// that file's, operation for operation, with the parts every ray of a view
-// shares worked out once per primitive, so each lane gives the bits of the
-// scalar tests.
+// of simd_*.h like batch_kernels_impl.h, and included by camera_kernels_*.cpp
+// after primary_rays_impl.h (they make their rays with it). Their sphere and
+// triangle tests are batch_kernels_impl.h's, operation for operation, with
+// the parts every ray of a view shares worked out once per primitive, so
+// each lane gives the bits of the scalar tests.
 
 #define CAMERA_KERNEL inline __attribute__((always_inline))
 
@@ -27,7 +27,7 @@ void rays(const CameraView* view, int c0, int r0, int tw, int th, TileRays* out)
     alignas(64) float dx[W], dy[W], dz[W];
     const int left = 4 * c0, right = 4 * (c0 + tw);
     for (int r = 0; r < 4 * th; r++) {
-        float yf = (float)(4 * r0 + r) / (float)view->height - 0.5f;
+        float yf = imageRowOffset(4 * r0 + r, view->height);
         primary_impl::RowBasis basis = primary_impl::rowBasis(&view->cam, view->right, view->width, yf);
         TileRays* line = out + (r >> 2) * tw;
         const int lane = 4 * (r & 3);
@@ -127,14 +127,13 @@ CAMERA_KERNEL SharedTriangle sharedTriangle(const PackedTriangle& T, vec3 origin
 // are read and written only when some lane is hit.
 CAMERA_KERNEL void triangleShared(TileRays& p, int l, const SharedTriangle& T)
 {
-    const float eps = 0.0001f;
     const F dx = ld(p.dx + l), dy = ld(p.dy + l), dz = ld(p.dz + l);
     F hx = sub(mul(dy, T.vtz), mul(dz, T.vty));
     F hy = sub(mul(dz, T.vtx), mul(dx, T.vtz));
     F hz = sub(mul(dx, T.vty), mul(dy, T.vtx));
-    F a = batch_impl::dot3(T.utx, T.uty, T.utz, hx, hy, hz);
-    M miss = mand(gt(a, bc(-eps)), lt(a, bc(eps)));
-    F x = batch_impl::dot3(T.sx, T.sy, T.sz, hx, hy, hz);
+    F a = dot3(T.utx, T.uty, T.utz, hx, hy, hz);
+    M miss = mand(gt(a, bc(-TRIANGLE_PARALLEL_THRESHOLD)), lt(a, bc(TRIANGLE_PARALLEL_THRESHOLD)));
+    F x = dot3(T.sx, T.sy, T.sz, hx, hy, hz);
     // u = (1 / a) x. Before dividing, the lanes whose u is sure to fall
     // outside [0, 1]: below 0 exactly where x and a have opposite signs,
     // above 1 where |x| exceeds |a| by more than the two roundings can
@@ -150,11 +149,11 @@ CAMERA_KERNEL void triangleShared(TileRays& p, int l, const SharedTriangle& T)
     miss = mor(miss, mor(lt(u, bc(0.0f)), gt(u, bc(1.0f))));
     if (bits(mnot(miss)) == 0)
         return;
-    F v = mul(f, batch_impl::dot3(dx, dy, dz, T.qx, T.qy, T.qz));
+    F v = mul(f, dot3(dx, dy, dz, T.qx, T.qy, T.qz));
     miss = mor(miss, mor(lt(v, bc(0.0f)), gt(add(u, v), bc(1.0f))));
     F ts = mul(f, T.vq);
     const F t = ld(p.t + l);
-    miss = mor(miss, mor(lt(ts, bc(eps)), gt(ts, t)));
+    miss = mor(miss, mor(lt(ts, bc(TRIANGLE_NEAREST_HIT)), gt(ts, t)));
     M hit = mnot(miss);
     if (bits(hit) == 0)
         return;
@@ -188,7 +187,7 @@ CAMERA_KERNEL SharedSphere sharedSphere(const PackedSphere& S, vec3 origin)
 // W - 1 of a packet, its hit fields written only when some lane is hit.
 CAMERA_KERNEL void sphereShared(TileRays& p, int l, const SharedSphere& S)
 {
-    F tca = batch_impl::dot3(S.ox, S.oy, S.oz, ld(p.dx + l), ld(p.dy + l), ld(p.dz + l));
+    F tca = dot3(S.ox, S.oy, S.oz, ld(p.dx + l), ld(p.dy + l), ld(p.dz + l));
     F d2 = sub(S.oo, mul(tca, tca));
     M miss = gt(d2, S.r2);
     F tn = sub(tca, sq(sub(S.r2, d2)));

@@ -1,6 +1,6 @@
-// DACRTWorkingNoEarlyTermBatch, the packed scene and the choice of kernel
-// tables. Must equal DACRTWorkingNoEarlyTermAOS (raytrace/dacrt.h) bit for
-// bit in every ray's hit and in the final orders; it runs the same
+// DACRTWorkingNoEarlyTermBatch, the packed scene and the choice of batch
+// kernel table. Must equal DACRTWorkingNoEarlyTermAOS (raytrace/dacrt.h)
+// bit for bit in every ray's hit and in the final orders; it runs the same
 // recursion (raytrace/dacrt_recursion.h) with vector leaves and filters.
 #include "raytrace/fast/dacrt_batch.h"
 
@@ -8,21 +8,12 @@
 #include <cstdlib>
 
 #include "raytrace/fast/batch_kernels.h"
-#include "raytrace/fast/camera_kernels.h"
 #include "raytrace/dacrt_recursion.h"
 #include "raytrace/subdivision.h"
 
 const BatchKernels* batchKernels(SimdPath p)
 {
-    switch (p) {
-    case SIMD_AVX512:
-        return batchKernelsAvx512();
-    case SIMD_AVX2:
-        return batchKernelsAvx2();
-    case SIMD_SSE2:
-        break;
-    }
-    return batchKernelsSse2();
+    return tableForPath(p, batchKernelsSse2, batchKernelsAvx2, batchKernelsAvx512);
 }
 
 RayBatch allocRayBatch(size_t capacity)
@@ -178,17 +169,4 @@ void DACRTWorkingNoEarlyTermBatch(DACRTPartition* space, RayBatch* r, PackedScen
 {
     BatchLayout layout = {r, s, batchKernels(simdPath()), {0, false}};
     dacrt_detail::traverse<BatchLayout, batchLeaf, gatherBatchRays>(layout, space, depth);
-}
-
-const CameraKernels* cameraKernels(SimdPath p)
-{
-    switch (p) {
-    case SIMD_AVX512:
-        return cameraKernelsAvx512();
-    case SIMD_AVX2:
-        return cameraKernelsAvx2();
-    case SIMD_SSE2:
-        break;
-    }
-    return cameraKernelsSse2();
 }

@@ -49,8 +49,9 @@
 #include "raytrace/geometry.h"
 
 // The primary rays of a width x height image, made as primaryRay makes
-// them: ray (x, y) starts at cam.center along normalise(up * 0.625 *
-// (y / height - 0.5) + right * (x * (1 / width) - 0.5) + lookat).
+// them: ray (x, y) starts at cam.center along normalise(up *
+// IMAGE_PLANE_HEIGHT * imageRowOffset(y, height) + right * (x * (1 / width)
+// - 0.5) + lookat).
 struct CameraView {
     Camera cam;
     vec3 right;

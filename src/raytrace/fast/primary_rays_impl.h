@@ -2,10 +2,11 @@
 // for bit, at every vector width.
 //
 // The direction of a primary ray, written once over the vector names of
-// raytrace/simd_*.h for every kernel that makes primary rays (the effects'
-// rows and the camera frame traversal's packets), so that all of them give
-// each pixel the same bits as primaryRay. Included by a file per instruction
-// set after its vector header, with SIMD_NS naming that header's namespace.
+// raytrace/fast/simd_*.h for every kernel that makes primary rays (the
+// effects' rows and the camera frame traversal's packets), so that all of
+// them give each pixel the same bits as primaryRay. Included by a file per
+// instruction set after its vector header, with SIMD_NS naming that header's
+// namespace.
 
 #define PRIMARY_KERNEL inline __attribute__((always_inline))
 
@@ -14,7 +15,7 @@ namespace primary_impl {
 
 // What the rays of one image row share.
 struct RowBasis {
-    F ax, ay, az; // up * (0.625 * yf)
+    F ax, ay, az; // up * (IMAGE_PLANE_HEIGHT * yf)
     F rx, ry, rz; // right
     F lx, ly, lz; // lookat
     F step;       // 1 / width
@@ -22,7 +23,7 @@ struct RowBasis {
 
 PRIMARY_KERNEL RowBasis rowBasis(const Camera* cam, vec3 right, int width, float yf)
 {
-    const float s = 0.625f * yf;
+    const float s = IMAGE_PLANE_HEIGHT * yf;
     RowBasis b;
     b.ax = bc(cam->up.x * s);
     b.ay = bc(cam->up.y * s);

@@ -1,15 +1,17 @@
 // Must equal simd_sse2.h name for name, lane for lane, bit for bit.
 //
-// Sixteen-lane vectors for the batch kernels on AVX-512 (F, BW, DQ, VL); the
-// names and meanings are those of simd_sse2.h, except that masks are bit
-// masks. Include only after the matching `#pragma GCC target` and only from
-// one translation unit.
+// Sixteen-lane vectors for the kernels on AVX-512 (F, BW, DQ, VL); the names
+// and meanings are those of simd_sse2.h, except that masks are bit masks.
+// Included by each family's AVX-512 kernel file (batch, camera, pixel),
+// always after the matching `#pragma GCC target`: everything here is
+// inline, so every such file must see it under the same target.
 #pragma once
 
 // GCC 12's AVX-512 intrinsics pass an undefined vector as the unused merge
 // operand, which its uninitialised-value analysis reports as a read once the
 // intrinsics are inlined (GCC bug 105593, fixed in GCC 13). Nothing here
-// reads an undefined value.
+// reads an undefined value. Turned off for this header's lines only.
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
@@ -78,34 +80,7 @@ SIMD_INLINE F maxf(F a, F b) { return _mm512_max_ps(a, b); }
 // The largest lane (lanes are numbers).
 SIMD_INLINE float hmax(F a) { return _mm512_reduce_max_ps(a); }
 
-// Three axes side by side in four lanes, the fourth a filler, at every
-// width: for the per-axis work of a packet's bound, where there is no lane
-// per ray. Masks of this group are whole-lane bit patterns on every path.
-typedef __m128 A3;
-// Four floats from a 16-byte aligned x, y, z, filler.
-SIMD_INLINE A3 ld3(const float* p) { return _mm_load_ps(p); }
-SIMD_INLINE A3 set3(float x, float y, float z) { return _mm_setr_ps(x, y, z, 0); }
-SIMD_INLINE A3 zero3() { return _mm_setzero_ps(); }
-SIMD_INLINE A3 sub3(A3 a, A3 b) { return _mm_sub_ps(a, b); }
-SIMD_INLINE A3 mul3(A3 a, A3 b) { return _mm_mul_ps(a, b); }
-SIMD_INLINE A3 min3(A3 a, A3 b) { return _mm_min_ps(a, b); }
-SIMD_INLINE A3 max3(A3 a, A3 b) { return _mm_max_ps(a, b); }
-SIMD_INLINE A3 gt3(A3 a, A3 b) { return _mm_cmpgt_ps(a, b); }
-SIMD_INLINE A3 sel3(A3 m, A3 a, A3 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
-// The largest and the smallest of lanes x, y, z (the filler counts as -inf
-// and +inf).
-SIMD_INLINE float hmax3(A3 v)
-{
-    v = sel3(_mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)), v, _mm_set1_ps(-__builtin_inff()));
-    A3 m = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm_cvtss_f32(_mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2))));
-}
-SIMD_INLINE float hmin3(A3 v)
-{
-    v = sel3(_mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)), v, _mm_set1_ps(__builtin_inff()));
-    A3 m = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm_cvtss_f32(_mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2))));
-}
+#include "raytrace/fast/simd_common.h"
 
 namespace detail {
 
@@ -135,3 +110,5 @@ SIMD_INLINE I gammaInt(F c)
 #undef SIMD_INLINE
 
 } // namespace simd_avx512
+
+#pragma GCC diagnostic pop

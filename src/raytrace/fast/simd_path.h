@@ -29,3 +29,21 @@ SimdPath simdPath(void);
 // Returns false, changing nothing, when the processor cannot run it. Not to
 // be called while a frame is being traced.
 bool setSimdPath(SimdPath p);
+
+// The kernel table of a family for path p, from the family's one getter per
+// path. Only the chosen getter runs: the others' files are built for
+// instructions this processor may not have.
+template <class Table>
+const Table* tableForPath(SimdPath p, const Table* (*sse2)(void), const Table* (*avx2)(void),
+                          const Table* (*avx512)(void))
+{
+    switch (p) {
+    case SIMD_AVX512:
+        return avx512();
+    case SIMD_AVX2:
+        return avx2();
+    case SIMD_SSE2:
+        break;
+    }
+    return sse2();
+}

@@ -1,13 +1,14 @@
 // Must equal the scalar float and int operation of the same meaning in
 // every lane, bit for bit; the AVX2 and AVX-512 forms must equal these.
 //
-// Four-lane float and int vectors for the batch kernels on plain x86-64.
+// Four-lane float and int vectors for the kernels on plain x86-64.
 // The same names exist for AVX2 (simd_avx2.h) and AVX-512 (simd_avx512.h) so
 // the kernels are written once. Comparisons are ordered: false when either
 // side is not a number, as in C. Masks are whole-lane bit patterns.
 //
-// Include only after the target of the including file is set, and only from
-// one translation unit per instruction set.
+// Included by each family's kernel file for plain x86-64 (batch, camera,
+// pixel). Everything here is inline, so every such file must see it under
+// the same target (for the wider paths, after their target pragma).
 #pragma once
 
 #include <emmintrin.h>
@@ -91,34 +92,7 @@ SIMD_INLINE float hmax(F a)
     return _mm_cvtss_f32(m);
 }
 
-// Three axes side by side in four lanes, the fourth a filler, at every
-// width: for the per-axis work of a packet's bound, where there is no lane
-// per ray. Masks of this group are whole-lane bit patterns on every path.
-typedef __m128 A3;
-// Four floats from a 16-byte aligned x, y, z, filler.
-SIMD_INLINE A3 ld3(const float* p) { return _mm_load_ps(p); }
-SIMD_INLINE A3 set3(float x, float y, float z) { return _mm_setr_ps(x, y, z, 0); }
-SIMD_INLINE A3 zero3() { return _mm_setzero_ps(); }
-SIMD_INLINE A3 sub3(A3 a, A3 b) { return _mm_sub_ps(a, b); }
-SIMD_INLINE A3 mul3(A3 a, A3 b) { return _mm_mul_ps(a, b); }
-SIMD_INLINE A3 min3(A3 a, A3 b) { return _mm_min_ps(a, b); }
-SIMD_INLINE A3 max3(A3 a, A3 b) { return _mm_max_ps(a, b); }
-SIMD_INLINE A3 gt3(A3 a, A3 b) { return _mm_cmpgt_ps(a, b); }
-SIMD_INLINE A3 sel3(A3 m, A3 a, A3 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
-// The largest and the smallest of lanes x, y, z (the filler counts as -inf
-// and +inf).
-SIMD_INLINE float hmax3(A3 v)
-{
-    v = sel3(_mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)), v, _mm_set1_ps(-__builtin_inff()));
-    A3 m = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm_cvtss_f32(_mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2))));
-}
-SIMD_INLINE float hmin3(A3 v)
-{
-    v = sel3(_mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)), v, _mm_set1_ps(__builtin_inff()));
-    A3 m = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm_cvtss_f32(_mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2))));
-}
+#include "raytrace/fast/simd_common.h"
 
 // The effects' gamma step per lane: the byte (int)(fastPow(c, 1/2.2) * 255)
 // before it is cut to 8 bits, computed in double as fastPow does.
