@@ -39,7 +39,7 @@ void primaryRays(const CameraView& view, RaySet* r)
     const PixelKernels* kernels = pixelKernels(simdPath());
     RayBatch row = allocRayBatch((size_t)(view.width + 15) / 16 * 16);
     for (int y = 0; y < view.height; y++) {
-        kernels->generate(&view.cam, view.right, view.width, 0, view.width, (float)y / view.height - 0.5f, &row);
+        kernels->generate(&view.cam, view.right, view.width, 0, view.width, imageRowOffset(y, view.height), &row);
         for (int x = 0; x < view.width; x++)
             setRaySetRay(r, y * view.width + x, view.cam.center, vec_make(row.dx[x], row.dy[x], row.dz[x]), 0,
                          INFINITY);

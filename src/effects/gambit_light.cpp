@@ -102,7 +102,7 @@ bool onBoardTop(const GambitScene* g, int key)
 // The row's primary rays as the camera traversal made them.
 void rowDirections(const CameraView* view, const PixelKernels* kernels, int y, RayBatch* rays)
 {
-    const float yf = (float)y / (float)view->height - 0.5f;
+    const float yf = imageRowOffset(y, view->height);
     kernels->generate(&view->cam, view->right, view->width, 0, view->width, yf, rays);
 }
 

@@ -7,6 +7,8 @@
 // them. Internal to DACRTCamera.
 #pragma once
 
+#include "raytrace/fast/rounding_reach.h"
+
 #include "raytrace/fast/camera_kernels.h"
 #include "raytrace/fast/dacrt_camera.h"
 
@@ -31,8 +33,6 @@ struct Projection {
     double spare;
 };
 
-// The unit roundoff of float arithmetic.
-const double ROUNDOFF = 0x1p-24;
 
 // The projection of v's primary rays.
 Projection makeProjection(const CameraView* v);

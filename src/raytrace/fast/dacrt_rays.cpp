@@ -29,13 +29,5 @@ void DACRTRays(RaySet* r, const PackedScene* s, RayQuery query)
 
 const RaySetKernels* raySetKernels(SimdPath p)
 {
-    switch (p) {
-    case SIMD_AVX512:
-        return raySetKernelsAvx512();
-    case SIMD_AVX2:
-        return raySetKernelsAvx2();
-    case SIMD_SSE2:
-        break;
-    }
-    return raySetKernelsSse2();
+    return tableForPath(p, raySetKernelsSse2, raySetKernelsAvx2, raySetKernelsAvx512);
 }

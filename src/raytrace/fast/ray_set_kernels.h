@@ -7,6 +7,7 @@
 #pragma once
 
 #include "raytrace/fast/simd_path.h"
+#include "raytrace/intersect.h"
 #include "raytrace/ray_set.h"
 
 // A triangle readied for rays that all start at one origin O: the parts of

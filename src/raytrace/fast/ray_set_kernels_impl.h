@@ -13,9 +13,6 @@
 namespace SIMD_NS {
 namespace rayset_impl {
 
-// The triangle test's parallel threshold and nearest distance.
-const float TRIANGLE_EPS = 0.0001f;
-
 struct Lanes {
     F ox, oy, oz, dx, dy, dz, tmin, t, u, v;
     I hit;
@@ -127,7 +124,7 @@ KERNEL void triangleTail(Lanes& l, const float* ut, F hx, F hy, F hz, F sx, F sy
                          int key, int any)
 {
     F a = dot3(bc(ut[0]), bc(ut[1]), bc(ut[2]), hx, hy, hz);
-    M miss = mand(gt(a, bc(-TRIANGLE_EPS)), lt(a, bc(TRIANGLE_EPS)));
+    M miss = mand(gt(a, bc(-TRIANGLE_PARALLEL_THRESHOLD)), lt(a, bc(TRIANGLE_PARALLEL_THRESHOLD)));
     F f = dv(bc(1.0f), a);
     F u = mul(f, dot3(sx, sy, sz, hx, hy, hz));
     miss = mor(miss, mor(lt(u, bc(0.0f)), gt(u, bc(1.0f))));
@@ -136,7 +133,7 @@ KERNEL void triangleTail(Lanes& l, const float* ut, F hx, F hy, F hz, F sx, F sy
     F v = mul(f, dot3(l.dx, l.dy, l.dz, qx, qy, qz));
     miss = mor(miss, mor(lt(v, bc(0.0f)), gt(add(u, v), bc(1.0f))));
     F ts = mul(f, vq);
-    miss = mor(miss, mor(lt(ts, bc(TRIANGLE_EPS)), gt(ts, l.t)));
+    miss = mor(miss, mor(lt(ts, bc(TRIANGLE_NEAREST_HIT)), gt(ts, l.t)));
     miss = mor(miss, lt(ts, l.tmin));
     keep(l, mandnot(l.live, miss), ts, u, v, bci(key), any);
 }

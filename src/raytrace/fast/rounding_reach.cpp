@@ -3,27 +3,44 @@
 
 #include <cmath>
 
+#include "raytrace/intersect.h"
+
+namespace {
+
+// The least |a| of a ray the triangle test accepts: its parallel threshold,
+// taken a little lower so that the threshold's own rounding cannot matter.
+// Written out, not worked out from the threshold, so that the bounds below
+// keep their bits; the check ties the two together.
+constexpr double LEAST_ACCEPTED_A = 0.9999e-4;
+static_assert(LEAST_ACCEPTED_A < TRIANGLE_PARALLEL_THRESHOLD && LEAST_ACCEPTED_A > 0.999 * TRIANGLE_PARALLEL_THRESHOLD,
+              "the triangle reach's least |a| sits just below the triangle test's parallel threshold");
+
+// How far the rounding of the triangle test's a can move it, as a share of
+// |U| |V|: a few float steps at most.
+const double PARALLEL_ROUNDING = 1e-6;
+
+} // namespace
+
 double spread(const double v[3])
 {
     return std::fabs(v[0]) + std::fabs(v[1]) + std::fabs(v[2]);
 }
 
 // The triangle test takes a ray as parallel when |a| = |U . (d x V)| is
-// below 0.0001. That is |d . (V x U)|, at most |U x V| for a unit direction,
-// and its rounding moves it by a few float steps of |U| |V| at most (a
-// millionth of it is allowed for here), so a triangle below that is hit by
-// no ray.
+// below TRIANGLE_PARALLEL_THRESHOLD. That is |d . (V x U)|, at most |U x V|
+// for a unit direction, and its rounding moves it by PARALLEL_ROUNDING
+// |U| |V| at most, so a triangle below that is hit by no ray.
 //
 // Through rounding, the point origin + t d of a ray the test accepts (its own
 // t and d) may lie a little off the triangle. u, v and t come from dot
 // products of the edges U, V and the origin's offset s, each within about 8
-// roundoffs of its terms' sizes, divided by a (|a| at least 0.0001 where a
+// roundoffs of its terms' sizes, divided by a (|a| at least LEAST_ACCEPTED_A where a
 // ray is accepted); summed over u, v and t that puts the point within 32
 // roundoffs of |U| |V| L / |a|, plus 4 of L, of the triangle, L being |s| +
 // |U| + |V| and how far the point may be off. Twice that is allowed for,
 // and the rounding of the corners as floats. A ray meeting the triangle's
 // plane at distance t has |a| = |s . (U x V)| / t, so for a triangle that
-// faces the origin |a| is bounded far above 0.0001. Lengths are bounded by
+// faces the origin |a| is bounded far above the threshold. Lengths are bounded by
 // spread, which spares the square roots in a loop over every triangle.
 TriangleReach triangleReach(const double origin[3], const PackedTriangle& t)
 {
@@ -36,9 +53,9 @@ TriangleReach triangleReach(const double origin[3], const PackedTriangle& t)
     }
     const double N[3] = {U[1] * V[2] - U[2] * V[1], U[2] * V[0] - U[0] * V[2], U[0] * V[1] - U[1] * V[0]};
     const double lu = spread(U), lv = spread(V), ls = spread(s), ln = spread(N), P = lu * lv;
-    const double u = ROUNDOFF, least = 0.9999e-4;
+    const double u = ROUNDOFF, least = LEAST_ACCEPTED_A;
     TriangleReach r;
-    const double N2 = N[0] * N[0] + N[1] * N[1] + N[2] * N[2], room = least - 1e-6 * P;
+    const double N2 = N[0] * N[0] + N[1] * N[1] + N[2] * N[2], room = least - PARALLEL_ROUNDING * P;
     r.never = room > 0 && N2 < room * room;
     const double reach = ls + lu + lv;
     const double corners = 4 * u * (spread(corner) + (lu > lv ? lu : lv));
@@ -89,7 +106,7 @@ double triangleSlackWithin(double far, const PackedTriangle& t)
         V[k] = t.v[k];
         corner[k] = t.pt0[k];
     }
-    const double lu = spread(U), lv = spread(V), P = lu * lv, u = ROUNDOFF, least = 0.9999e-4;
+    const double lu = spread(U), lv = spread(V), P = lu * lv, u = ROUNDOFF, least = LEAST_ACCEPTED_A;
     const double reach = far + lu + lv;
     const double corners = 4 * u * (spread(corner) + (lu > lv ? lu : lv));
     const double first = 64 * u * P * reach / least + 8 * u * reach;
