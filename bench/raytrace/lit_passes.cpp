@@ -152,7 +152,7 @@ void gambitFrame(float time, GambitScene* g, LitFrame* f, LitEmbree* e, RaySet* 
 {
     vec3 eye, forward;
     gambitFlight(time, &eye, &forward);
-    const CameraView view = gambitView(eye, forward, f->width, f->height);
+    const CameraView view = gambitView(eye, forward, f->eye.width, f->eye.height);
     placeGambit(g, time);
     omp_set_num_threads(threads);
     const double t0 = omp_get_wtime();
@@ -162,9 +162,9 @@ void gambitFrame(float time, GambitScene* g, LitFrame* f, LitEmbree* e, RaySet* 
     const double t2 = omp_get_wtime();
     primaryRays(view, primary);
     RaySet hits = copyOf(*primary);
-    primaryHits(f->packets, f->width, f->height, &hits);
+    primaryHits(f->eye.packets, f->eye.width, f->eye.height, &hits);
     char title[64];
-    snprintf(title, sizeof title, "gambit at %.1f s, %d x %d", time, f->width, f->height);
+    snprintf(title, sizeof title, "gambit at %.1f s, %d x %d", time, f->eye.width, f->eye.height);
     comparePasses(FramePasses{title, &g->packed, primary, &hits, t1 - t0, t2 - t1, &f->shadow, &f->mirror, "mirror"},
                   e, threads, print);
     freeRaySet(&hits);

@@ -38,22 +38,19 @@ void shadowRayTo(vec3 point, vec3* direction, float* length)
 LitFrame makeLitFrame(int width, int height)
 {
     LitFrame f;
-    f.width = width;
-    f.height = height;
-    f.packets = (CameraPacket*)aligned_alloc(alignof(CameraPacket),
-                                             (size_t)width * height / 16 * sizeof(CameraPacket));
+    f.eye = makeGambitFrame(width, height);
     f.shadow = allocRaySet(width * height);
     f.mirror = allocRaySet(width * height);
     f.rowShadow = (int*)malloc((size_t)(height + 1) * sizeof(int));
     f.rowMirror = (int*)malloc((size_t)(height + 1) * sizeof(int));
-    if (f.packets == nullptr || f.rowShadow == nullptr || f.rowMirror == nullptr)
+    if (f.rowShadow == nullptr || f.rowMirror == nullptr)
         abort();
     return f;
 }
 
 void freeLitFrame(LitFrame* f)
 {
-    free(f->packets);
+    freeGambitFrame(&f->eye);
     freeRaySet(&f->shadow);
     freeRaySet(&f->mirror);
     free(f->rowShadow);
@@ -63,7 +60,7 @@ void freeLitFrame(LitFrame* f)
 
 void traceLitPrimary(const GambitScene* g, const CameraView* view, LitFrame* f)
 {
-    DACRTCamera(view, &g->packed, f->packets, GAMBIT_TILE);
+    traceGambit(g, view, &f->eye);
 }
 
 namespace {
@@ -84,7 +81,7 @@ struct PrimaryHit {
 
 PrimaryHit primaryHit(const LitFrame* f, int x, int y)
 {
-    const CameraPacket& p = f->packets[(size_t)(y / 4) * (f->width / 4) + x / 4];
+    const CameraPacket& p = f->eye.packets[(size_t)(y / 4) * (f->eye.width / 4) + x / 4];
     const int lane = (y % 4) * 4 + x % 4;
     return PrimaryHit{p.t[lane], p.u[lane], p.v[lane], p.hit[lane]};
 }
@@ -120,9 +117,9 @@ void countRowRays(const GambitScene* g, const CameraView* view, LitFrame* f)
 {
     f->rowShadow[0] = f->rowMirror[0] = 0;
 #pragma omp parallel for schedule(static)
-    for (int y = 0; y < f->height; y++) {
+    for (int y = 0; y < f->eye.height; y++) {
         int shadows = 0, mirrors = 0;
-        for (int x = 0; x < f->width; x++) {
+        for (int x = 0; x < f->eye.width; x++) {
             const int key = primaryHit(f, x, y).key;
             shadows += key >= 0 && facesLight(g, view->cam.center, key);
             mirrors += onBoardTop(g, key);
@@ -130,12 +127,12 @@ void countRowRays(const GambitScene* g, const CameraView* view, LitFrame* f)
         f->rowShadow[y + 1] = shadows;
         f->rowMirror[y + 1] = mirrors;
     }
-    for (int y = 0; y < f->height; y++) {
+    for (int y = 0; y < f->eye.height; y++) {
         f->rowShadow[y + 1] += f->rowShadow[y];
         f->rowMirror[y + 1] += f->rowMirror[y];
     }
-    f->shadow.count = f->rowShadow[f->height];
-    f->mirror.count = f->rowMirror[f->height];
+    f->shadow.count = f->rowShadow[f->eye.height];
+    f->mirror.count = f->rowMirror[f->eye.height];
 }
 
 } // namespace
@@ -146,12 +143,12 @@ void makeLitRays(const GambitScene* g, const CameraView* view, const PixelKernel
     const vec3 eye = view->cam.center, mirroredEye = vec_make(eye.x, -eye.y, eye.z);
 #pragma omp parallel
     {
-        RayBatch rays = allocRayBatch((size_t)(f->width + 15) / 16 * 16);
+        RayBatch rays = allocRayBatch((size_t)(f->eye.width + 15) / 16 * 16);
 #pragma omp for schedule(static)
-        for (int y = 0; y < f->height; y++) {
+        for (int y = 0; y < f->eye.height; y++) {
             rowDirections(view, kernels, y, &rays);
             int shadow = f->rowShadow[y], mirror = f->rowMirror[y];
-            for (int x = 0; x < f->width; x++) {
+            for (int x = 0; x < f->eye.width; x++) {
                 const PrimaryHit h = primaryHit(f, x, y);
                 if (h.key < 0)
                     continue;
@@ -320,13 +317,13 @@ void shadeLit(const GambitScene* g, const CameraView* view, const PixelKernels* 
 {
 #pragma omp parallel
     {
-        RayBatch rays = allocRayBatch((size_t)(f->width + 15) / 16 * 16);
+        RayBatch rays = allocRayBatch((size_t)(f->eye.width + 15) / 16 * 16);
 #pragma omp for schedule(static)
-        for (int y = 0; y < f->height; y++) {
+        for (int y = 0; y < f->eye.height; y++) {
             rowDirections(view, kernels, y, &rays);
             PixelRays r = {nullptr, f->rowShadow[y], nullptr, f->rowMirror[y]};
-            uint8_t* line = fb + (size_t)y * f->width * 3;
-            for (int x = 0; x < f->width; x++) {
+            uint8_t* line = fb + (size_t)y * f->eye.width * 3;
+            for (int x = 0; x < f->eye.width; x++) {
                 const PrimaryHit h = primaryHit(f, x, y);
                 const vec3 d = vec_make(rays.dx[x], rays.dy[x], rays.dz[x]);
                 const bool shadowRay = h.key >= 0 && facesLight(g, view->cam.center, h.key);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "effects/gambit_render.h"
 #include "effects/gambit_scene.h"
 #include "effects/pixel_kernels.h"
 #include "raytrace/fast/dacrt_camera.h"
@@ -39,8 +40,7 @@ void shadowRayTo(vec3 point, vec3* direction, float* length);
 // frame: the eye's hits, then the shadow and mirror rays of the pixels that
 // send them, packed row by row (row y's rays from rowShadow[y] on).
 struct LitFrame {
-    CameraPacket* packets;
-    int width, height;
+    GambitFrame eye; // the eye's hits, as the unlit frame holds them
     RaySet shadow, mirror;
     int* rowShadow; // height + 1 starts
     int* rowMirror;
