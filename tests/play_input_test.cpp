@@ -263,4 +263,37 @@ TEST_F(LiveInput, PointerMotionAndWHandTheGambitViewToTheChessControls)
     gambitinput = nullptr;
 }
 
+// Each press of L in the window switches gambit's ray-traced lighting off
+// and on again, and the overlay's first line says which.
+TEST_F(LiveInput, LSwitchesGambitsLightingOnEachPress)
+{
+    keepKeyTaps(window);
+    ASSERT_TRUE(focus());
+    gambitinput = window;
+    struct Restore {
+        ~Restore()
+        {
+            gambitinput = nullptr;
+            setGambitLighting(true);
+        }
+    } restore;
+    setGambitLighting(true);
+    float time = 5.0f;
+    auto gambitFrame = [&] {
+        gambitf(time += 0.1f, fb.data());
+        glfwSwapBuffers(window);
+        glfwPollEvents();
+    };
+    gambitFrame();
+    EXPECT_TRUE(gambitLighting());
+    for (bool expected : {false, true}) {
+        ASSERT_TRUE(xdotool("key l"));
+        letEventsArrive();
+        glfwPollEvents();
+        gambitFrame();
+        gambitFrame();
+        EXPECT_EQ(gambitLighting(), expected) << "after a press of L";
+    }
+}
+
 } // namespace
