@@ -42,6 +42,7 @@
 #include "embree_engine.h"
 #include "lit_passes.h"
 #include "engines.h"
+#include "raytrace/intersect.h"
 #include "raytrace/scene.h"
 #include "raytrace/fast/simd_path.h"
 #include "scenes.h"
@@ -306,16 +307,16 @@ void printSceneNotes(const Bench& b, float scale)
 {
     const Options& o = *b.o;
     printf("\n%s: %zu triangles, %zu spheres\n", b.bs->name.c_str(), b.bs->tris.size(), b.bs->spheres.size());
-    // The triangle test rejects |a| = |u x v| |cos| below 0.0001 as parallel,
+    // The triangle test rejects |a| = |u x v| |cos| below its parallel threshold,
     // so triangles that small are never hit by any ray.
     size_t unseen = 0;
     for (size_t i = 0; i < b.scene.numtris; i++)
-        if (vec_length(vec_cross(b.scene.tris[i].u, b.scene.tris[i].v)) < 0.0001f)
+        if (vec_length(vec_cross(b.scene.tris[i].u, b.scene.tris[i].v)) < TRIANGLE_PARALLEL_THRESHOLD)
             unseen++;
     if (unseen)
-        printf("  (%zu triangles have |u x v| below 0.0001, the triangle test's parallel threshold:\n"
+        printf("  (%zu triangles have |u x v| below %g, the triangle test's parallel threshold:\n"
                "   no ray can hit them; brute force and DACRT miss them, Embree does not)\n",
-               unseen);
+               unseen, (double)TRIANGLE_PARALLEL_THRESHOLD);
     bool inside = true;
     for (int k = 0; k < 3; k++)
         inside = inside && o.center.xyz[k] >= b.bounds.min.xyz[k] && o.center.xyz[k] <= b.bounds.max.xyz[k];

@@ -64,7 +64,7 @@ void shadeGambit(const GambitScene* g, const CameraView* view, const GambitFrame
         RayBatch rays = allocRayBatch((size_t)(width + 15) / 16 * 16);
 #pragma omp for schedule(static)
         for (int y = 0; y < height; y++) {
-            float yf = (float)y / (float)height - 0.5f;
+            float yf = imageRowOffset(y, height);
             kernels->generate(&view->cam, view->right, width, 0, width, yf, &rays);
             const CameraPacket* row = f->packets + (size_t)(y / 4) * rowPackets;
             int lane0 = (y % 4) * 4;

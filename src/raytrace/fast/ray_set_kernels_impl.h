@@ -72,11 +72,6 @@ KERNEL void scatter(RaySet* r, const int* list, int n, Gathered* g, const Lanes&
     }
 }
 
-KERNEL F dot3(F ax, F ay, F az, F bx, F by, F bz)
-{
-    return add(add(mul(ax, bx), mul(ay, by)), mul(az, bz));
-}
-
 // Keeps a hit at ts (with u, v) in the live lanes of `hit`; with `any` the
 // lanes that hit stop testing.
 KERNEL void keep(Lanes& l, M hit, F ts, F u, F v, I key, int any)
