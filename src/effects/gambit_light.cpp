@@ -43,6 +43,8 @@ LitFrame makeLitFrame(int width, int height)
     f.mirror = allocRaySet(width * height);
     f.rowShadow = (int*)malloc((size_t)(height + 1) * sizeof(int));
     f.rowMirror = (int*)malloc((size_t)(height + 1) * sizeof(int));
+    f.sends = nullptr;
+    f.capacity = 0;
     if (f.rowShadow == nullptr || f.rowMirror == nullptr)
         abort();
     return f;
@@ -55,6 +57,7 @@ void freeLitFrame(LitFrame* f)
     freeRaySet(&f->mirror);
     free(f->rowShadow);
     free(f->rowMirror);
+    free(f->sends);
     *f = LitFrame{};
 }
 
@@ -86,9 +89,26 @@ PrimaryHit primaryHit(const LitFrame* f, int x, int y)
     return PrimaryHit{p.t[lane], p.u[lane], p.v[lane], p.hit[lane]};
 }
 
-bool facesLight(const GambitScene* g, vec3 eye, int key)
+// Which triangles send shadow rays from their hits, decided once a frame
+// for every triangle rather than once a pixel.
+void decideShadowRays(const GambitScene* g, vec3 eye, LitFrame* f)
 {
-    return sendsShadowRay(eye, g->packed.tris[key].pt0, g->shades[key].p);
+    const int n = g->packed.numtris;
+    if (f->capacity < (size_t)n) {
+        free(f->sends);
+        f->sends = (unsigned char*)malloc((size_t)n);
+        if (f->sends == nullptr)
+            abort();
+        f->capacity = (size_t)n;
+    }
+#pragma omp parallel for schedule(static)
+    for (int key = 0; key < n; key++)
+        f->sends[key] = sendsShadowRay(eye, g->packed.tris[key].pt0, g->shades[key].p);
+}
+
+bool facesLight(const LitFrame* f, int key)
+{
+    return key >= 0 && f->sends[key];
 }
 
 bool onBoardTop(const GambitScene* g, int key)
@@ -113,7 +133,7 @@ namespace {
 
 // The rays each row sends: counted first, so that every row knows where
 // its own go.
-void countRowRays(const GambitScene* g, const CameraView* view, LitFrame* f)
+void countRowRays(const GambitScene* g, LitFrame* f)
 {
     f->rowShadow[0] = f->rowMirror[0] = 0;
 #pragma omp parallel for schedule(static)
@@ -121,7 +141,7 @@ void countRowRays(const GambitScene* g, const CameraView* view, LitFrame* f)
         int shadows = 0, mirrors = 0;
         for (int x = 0; x < f->eye.width; x++) {
             const int key = primaryHit(f, x, y).key;
-            shadows += key >= 0 && facesLight(g, view->cam.center, key);
+            shadows += facesLight(f, key);
             mirrors += onBoardTop(g, key);
         }
         f->rowShadow[y + 1] = shadows;
@@ -139,7 +159,8 @@ void countRowRays(const GambitScene* g, const CameraView* view, LitFrame* f)
 
 void makeLitRays(const GambitScene* g, const CameraView* view, const PixelKernels* kernels, LitFrame* f)
 {
-    countRowRays(g, view, f);
+    decideShadowRays(g, view->cam.center, f);
+    countRowRays(g, f);
     const vec3 eye = view->cam.center, mirroredEye = vec_make(eye.x, -eye.y, eye.z);
 #pragma omp parallel
     {
@@ -153,7 +174,7 @@ void makeLitRays(const GambitScene* g, const CameraView* view, const PixelKernel
                 if (h.key < 0)
                     continue;
                 const vec3 d = vec_make(rays.dx[x], rays.dy[x], rays.dz[x]);
-                if (facesLight(g, eye, h.key)) {
+                if (facesLight(f, h.key)) {
                     vec3 direction;
                     float length;
                     shadowRayTo(vec_add(eye, vec_mul(d, vec_dup(h.t))), &direction, &length);
@@ -246,16 +267,22 @@ Surface surfaceOf(const GambitScene* g, vec3 from, vec3 d, float t, int key, flo
     return s;
 }
 
+// a / |a|, with one division.
+vec3 unit(vec3 a)
+{
+    return vec_mul(a, vec_dup(1 / vec_length(a)));
+}
+
 // The surface's colour with the light reaching it or not.
 vec3 litColour(const GambitScene* g, const Surface& s, bool lit)
 {
     const vec3 a = albedo(g, s.key, s.u, s.v);
-    const vec3 toLight = vec_norm(vec_sub(GAMBIT_LIGHT, s.point));
+    const vec3 toLight = unit(vec_sub(GAMBIT_LIGHT, s.point));
     const float facing = vec_dot(s.normal, toLight);
     const float diffuse = lit && facing > 0 ? facing : 0;
     vec3 c = vec_mul(a, vec_dup(AMBIENT + (1 - AMBIENT) * diffuse));
     if (diffuse > 0 && (size_t)s.key >= g->set.board.count) {
-        float h = vec_dot(s.normal, vec_norm(vec_sub(toLight, s.d)));
+        float h = vec_dot(s.normal, unit(vec_sub(toLight, s.d)));
         h = h > 0 ? h : 0;
         for (int k = 0; k < HIGHLIGHT_SQUARINGS; k++)
             h *= h;
@@ -264,20 +291,23 @@ vec3 litColour(const GambitScene* g, const Surface& s, bool lit)
     return c;
 }
 
+// Linear light to the display's gamma, through a table of 4096 steps,
+// made once when the program starts.
+const struct GammaTable {
+    uint8_t b[4097];
+    GammaTable()
+    {
+        for (int i = 0; i <= 4096; i++)
+            b[i] = (uint8_t)(255 * powf(i / 4096.0f, 1 / 2.2f) + 0.5f);
+    }
+} GAMMA;
+
 uint8_t toByte(float c)
 {
-    // Linear light to the display's gamma, through a table of 4096 steps.
-    static const struct Table {
-        uint8_t b[4097];
-        Table()
-        {
-            for (int i = 0; i <= 4096; i++)
-                b[i] = (uint8_t)(255 * powf(i / 4096.0f, 1 / 2.2f) + 0.5f);
-        }
-    } table;
     const float k = c * 4096;
-    return table.b[k <= 0 ? 0 : k >= 4096 ? 4096 : (int)k];
+    return GAMMA.b[k <= 0 ? 0 : k >= 4096 ? 4096 : (int)k];
 }
+
 
 // The rays a pixel sent, and what they found.
 struct PixelRays {
@@ -326,7 +356,7 @@ void shadeLit(const GambitScene* g, const CameraView* view, const PixelKernels* 
             for (int x = 0; x < f->eye.width; x++) {
                 const PrimaryHit h = primaryHit(f, x, y);
                 const vec3 d = vec_make(rays.dx[x], rays.dy[x], rays.dz[x]);
-                const bool shadowRay = h.key >= 0 && facesLight(g, view->cam.center, h.key);
+                const bool shadowRay = facesLight(f, h.key);
                 const bool mirrorRay = onBoardTop(g, h.key);
                 r.shadow = shadowRay ? &f->shadow : nullptr;
                 r.mirror = mirrorRay ? &f->mirror : nullptr;

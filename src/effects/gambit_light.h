@@ -44,6 +44,10 @@ struct LitFrame {
     RaySet shadow, mirror;
     int* rowShadow; // height + 1 starts
     int* rowMirror;
+    // By key, whether a hit on the triangle sends a shadow ray in this
+    // frame (sendsShadowRay from the eye), for `capacity` keys.
+    unsigned char* sends;
+    size_t capacity;
 };
 LitFrame makeLitFrame(int width, int height);
 void freeLitFrame(LitFrame* f);
