@@ -20,7 +20,8 @@ std::string playUsage(void)
            ")\n"
            "  --list          print the effects and their lengths\n"
            "  --help          print this text\n"
-           "In chessgame the mouse turns the view and W, A, S, D move it. Escape quits.\n";
+           "In chessgame and gambit the mouse turns the view and W, A, S, D move it; in gambit\n"
+           "L switches the ray-traced shadows and mirror board off and on. Escape quits.\n";
 }
 
 std::string effectListing(void)
