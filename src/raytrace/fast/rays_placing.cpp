@@ -13,8 +13,10 @@
 namespace {
 
 // Rays to a tile on average, and the most tiles to a side: enough tiles to
-// keep every thread busy, few enough that a primitive seldom reaches many.
-const int TILE_RAYS = 4096;
+// keep every thread busy and a tile's copied rays in cache, few enough that
+// a primitive seldom reaches many. On gambit's shadow and mirror rays 1024
+// takes 3 % fewer instructions than 4096, and 16384 4 % more.
+const int TILE_RAYS = 1024;
 const int MOST_TILES = 64;
 
 uint32_t bitsOf(float x)
