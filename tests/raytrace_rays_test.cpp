@@ -5,6 +5,7 @@
 // surface, and the trivial sets, for both queries, on every vector path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "raytrace/fast/dacrt_rays.h"
+#include "raytrace/fast/rays_internal.h"
 #include "raytrace/fast/simd_path.h"
 #include "support/ray_sets.h"
 
@@ -230,6 +232,75 @@ TEST(RaySetTraversal, AnyHitIsANearestHitBelowTheLimit)
         const bool blocked = fabsf(x) < 2 && fabsf(z) < 2;
         EXPECT_EQ(traced.hit[k] >= 0, blocked) << "target " << x << ", " << z;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Where the tests' rounding decides, the face rectangles must still hold
+// every ray a triangle accepts: small triangles up to a hundred units off,
+// facing the origin or nearly edge-on, and rays aimed a few float steps
+// either side of their corners and edges. (The traversal's own results
+// reach a wrong rectangle only where a cut falls inside the error, which
+// random scenes seldom show; this checks the rectangles themselves.)
+TEST(RaySetTraversal, EveryRayATriangleAcceptsLiesInItsRectangle)
+{
+    std::mt19937 g(5);
+    const vec3 origin = vec_make(0.25f, 0.5f, -0.75f);
+    TestScene sc;
+    for (int i = 0; i < 400; i++) {
+        const vec3 at = vec_add(origin, vec_mul(randomDirection(g), vec_dup(uniform(g, 2, 100))));
+        const float size = i % 3 == 0 ? uniform(g, 1e-3f, 1e-2f) : uniform(g, 0.05f, 2.0f);
+        vec3 b = vec_add(at, vec_mul(randomDirection(g), vec_dup(size)));
+        // Every fourth nearly edge-on: its third corner close to the plane
+        // through the origin and its first edge.
+        vec3 c = i % 4 == 0 ? vec_add(vec_mid(at, b), vec_mul(vec_norm(vec_sub(at, origin)), vec_dup(size * 0.01f)))
+                            : vec_add(at, vec_mul(randomDirection(g), vec_dup(size)));
+        sc.addTriangle(at, b, c);
+    }
+    sc.finish();
+    const double o[3] = {origin.x, origin.y, origin.z};
+    std::vector<float> reach(sc.tris.size());
+    reachFromOrigin(&sc.packed, o, reach.data());
+    std::vector<FaceRect> rects[RAY_FACES];
+    const FaceBounds everywhere = {-1, -1, 1, 1, 0, INFINITY, 1};
+    for (int f = 0; f < RAY_FACES; f++) {
+        rects[f].resize(sc.tris.size());
+        rectsOnFace(&sc.packed, o, reach.data(), f, everywhere, rects[f].data());
+    }
+    int accepted = 0, outside = 0;
+    for (size_t i = 0; i < sc.tris.size(); i++) {
+        TestScene alone;
+        alone.tris.push_back(sc.tris[i]);
+        alone.packed = PackedScene{alone.tris.data(), nullptr, 1, 0};
+        TestRays rays;
+        for (int which = 0; which < 6; which++)
+            for (int step = -3; step <= 3; step++) {
+                vec3 target = cornerOrEdge(sc.tris[i], which);
+                for (int k = 0; k < 3; k++)
+                    for (int s = 0; s < (step < 0 ? -step : step); s++)
+                        target.xyz[k] = nextafterf(target.xyz[k], step < 0 ? -INFINITY : INFINITY);
+                rays.add(origin, vec_norm(vec_sub(target, origin)), 0, INFINITY);
+            }
+        rays.traceBrute(alone);
+        RaySet r = rays.view();
+        Arena arena = makeArena(1 << 16);
+        const RayPlacing p = placeRays(&r, &arena);
+        for (int k = 0; k < rays.count(); k++) {
+            if (rays.hit[k] < 0)
+                continue;
+            accepted++;
+            int cell = 0;
+            while (p.cellStart[cell + 1] <= std::find(p.order, p.order + p.valid, k) - p.order)
+                cell++;
+            const FaceRect& rect = rects[cell / (p.side * p.side)][i];
+            outside += !(p.px[k] >= rect.x0 && p.px[k] <= rect.x1 && p.py[k] >= rect.y0 && p.py[k] <= rect.y1);
+        }
+        freeArena(&arena);
+    }
+    EXPECT_GT(accepted, 1000);
+    EXPECT_EQ(outside, 0);
 }
 
 } // namespace
