@@ -41,6 +41,73 @@ uint64_t fnv(uint64_t h, const void* data, size_t n)
     return h;
 }
 
+struct Options {
+    std::string name;
+    int frames = 5, tile = 16;
+    float time = 2;
+};
+
+Options parseOptions(int argc, char** argv)
+{
+    Options o;
+    o.name = argv[1];
+    for (int i = 2; i + 1 < argc; i += 2) {
+        std::string a = argv[i];
+        if (a == "--frames")
+            o.frames = atoi(argv[i + 1]);
+        else if (a == "--threads")
+            omp_set_num_threads(atoi(argv[i + 1]));
+        else if (a == "--tile")
+            o.tile = atoi(argv[i + 1]);
+        else if (a == "--time")
+            o.time = (float)atof(argv[i + 1]);
+    }
+    return o;
+}
+
+const int WIDTH = 1920, HEIGHT = 1080;
+
+// A benchmark scene by name, packed, with the view it is traced from;
+// returns 0, or the status to end with after saying why.
+int makeScene(const Options& o, GambitScene* g, PackedScene* packed, CameraView* view)
+{
+    if (o.name.compare(0, 7, "gambit:") == 0) {
+        *g = makeGambitScene(atoi(o.name.c_str() + 7));
+        placeGambit(g, o.time);
+        vec3 eye, forward;
+        gambitFlight(o.time, &eye, &forward);
+        *view = gambitView(eye, forward, WIDTH, HEIGHT);
+        *packed = g->packed;
+        return 0;
+    }
+    BenchScene s;
+    std::string error;
+    vec3 center = vec_make(-3.4f, 1, 0);
+    if (o.name == "wuson" || o.name == "spider") {
+        const std::string file = o.name == "wuson" ? "WusonOBJ" : "spider";
+        if (objScene("/usr/share/assimp/models/OBJ/" + file + ".obj", &s, &error) != OBJ_READ)
+            return fprintf(stderr, "%s\n", error.c_str()), 1;
+    } else if (o.name.compare(0, 3, "x5:") == 0 || o.name.compare(0, 7, "inside:") == 0) {
+        s = icosphereScene(atoi(o.name.c_str() + o.name.find(':') + 1));
+        scaleScene(&s, 5);
+        center = o.name[0] == 'x' ? vec_make(-17, 5, 0) : vec_make(-0.68f * 5, 0.2f * 5, 0);
+    } else {
+        return fprintf(stderr, "unknown scene %s\n", o.name.c_str()), 2;
+    }
+    view->cam.center = center;
+    view->cam.lookat = vec_make(1, 0, 0);
+    view->cam.up = vec_make(0, 1, 0);
+    view->right = vec_make(0, 0, -1);
+    view->width = WIDTH;
+    view->height = HEIGHT;
+    SceneAOS scene = generateSceneGraphFromStorageAOS(s.tris.data(), s.spheres.data(), s.tris.size(),
+                                                      s.spheres.size());
+    *packed = packScene(&scene);
+    free(scene.tris);
+    free(scene.spheres);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -50,65 +117,18 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: camera_frame SCENE [--frames N] [--threads N] [--tile PIXELS] [--time S]\n");
         return 2;
     }
-    std::string name = argv[1];
-    int frames = 5, tile = 16;
-    float time = 2;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        std::string a = argv[i];
-        if (a == "--frames")
-            frames = atoi(argv[i + 1]);
-        else if (a == "--threads")
-            omp_set_num_threads(atoi(argv[i + 1]));
-        else if (a == "--tile")
-            tile = atoi(argv[i + 1]);
-        else if (a == "--time")
-            time = (float)atof(argv[i + 1]);
-    }
-    const int width = 1920, height = 1080;
+    const Options o = parseOptions(argc, argv);
     CameraView view;
     PackedScene packed;
     GambitScene g = {};
-    bool gambit = name.compare(0, 7, "gambit:") == 0;
-    if (gambit) {
-        g = makeGambitScene(atoi(name.c_str() + 7));
-        placeGambit(&g, time);
-        vec3 eye, forward;
-        gambitFlight(time, &eye, &forward);
-        view = gambitView(eye, forward, width, height);
-        packed = g.packed;
-    } else {
-        BenchScene s;
-        std::string error;
-        vec3 center = vec_make(-3.4f, 1, 0);
-        if (name == "wuson" || name == "spider") {
-            if (!objScene("/usr/share/assimp/models/OBJ/" + std::string(name == "wuson" ? "WusonOBJ" : "spider") +
-                              ".obj",
-                          &s, &error) != OBJ_READ)
-                return fprintf(stderr, "%s\n", error.c_str()), 1;
-        } else if (name.compare(0, 3, "x5:") == 0 || name.compare(0, 7, "inside:") == 0) {
-            s = icosphereScene(atoi(name.c_str() + name.find(':') + 1));
-            scaleScene(&s, 5);
-            center = name[0] == 'x' ? vec_make(-17, 5, 0) : vec_make(-0.68f * 5, 0.2f * 5, 0);
-        } else {
-            return fprintf(stderr, "unknown scene %s\n", name.c_str()), 2;
-        }
-        view.cam.center = center;
-        view.cam.lookat = vec_make(1, 0, 0);
-        view.cam.up = vec_make(0, 1, 0);
-        view.right = vec_make(0, 0, -1);
-        view.width = width;
-        view.height = height;
-        SceneAOS scene = generateSceneGraphFromStorageAOS(s.tris.data(), s.spheres.data(), s.tris.size(),
-                                                          s.spheres.size());
-        packed = packScene(&scene);
-        free(scene.tris);
-        free(scene.spheres);
-    }
-    std::vector<CameraPacket> packets((size_t)width * height / 16);
+    const bool gambit = o.name.compare(0, 7, "gambit:") == 0;
+    if (int status = makeScene(o, &g, &packed, &view))
+        return status;
+    std::vector<CameraPacket> packets((size_t)WIDTH * HEIGHT / 16);
     std::vector<double> ms;
-    for (int f = 0; f < frames; f++) {
+    for (int f = 0; f < o.frames; f++) {
         auto start = std::chrono::steady_clock::now();
-        DACRTCamera(&view, &packed, packets.data(), tile);
+        DACRTCamera(&view, &packed, packets.data(), o.tile);
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     uint64_t h = 0xcbf29ce484222325ull, ht = h;
@@ -122,8 +142,8 @@ int main(int argc, char** argv)
     std::vector<double> sorted = ms;
     std::sort(sorted.begin(), sorted.end());
     printf("%s: %d triangles, %s, %d threads, tile %d: median %.2f ms, best %.2f ms of %d; hits %zu, t hash %016llx, hash %016llx\n",
-           name.c_str(), packed.numtris, simdPathName(simdPath()), omp_get_max_threads(), tile,
-           sorted[sorted.size() / 2], sorted[0], frames, hits, (unsigned long long)ht, (unsigned long long)h);
+           o.name.c_str(), packed.numtris, simdPathName(simdPath()), omp_get_max_threads(), o.tile,
+           sorted[sorted.size() / 2], sorted[0], o.frames, hits, (unsigned long long)ht, (unsigned long long)h);
     if (gambit)
         freeGambitScene(&g);
     else

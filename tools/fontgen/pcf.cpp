@@ -104,30 +104,114 @@ Metric readMetric(Reader* r, bool compressed)
     return m;
 }
 
+// The table of contents after the magic number.
+bool readTables(Reader* r, std::vector<Table>* tables, const char** why)
+{
+    if (r->u32() != 0x70636601) {
+        *why = "not a PCF file";
+        return false;
+    }
+    uint32_t count = r->u32();
+    for (uint32_t i = 0; i < count && !r->failed; i++) {
+        Table t;
+        t.type = r->u32();
+        t.format = r->u32();
+        t.size = r->u32();
+        t.offset = r->u32();
+        tables->push_back(t);
+    }
+    if (r->failed)
+        *why = "truncated table of contents";
+    return !r->failed;
+}
+
+// Every glyph's bitmap as the bitmap table lays them out.
+struct Bitmaps {
+    std::vector<uint32_t> offsets;
+    size_t start, size, rowPad, scanUnit;
+    bool msbBits, msbBytes;
+    Reader reader;
+};
+
+bool readBitmaps(const std::vector<uint8_t>& data, const std::vector<Table>& tables, uint32_t glyphCount,
+                 Bitmaps* b, const char** why)
+{
+    uint32_t format;
+    if (!openTable(data, tables, PCF_BITMAPS, &b->reader, &format)) {
+        *why = "no bitmap table";
+        return false;
+    }
+    Reader& bitmaps = b->reader;
+    if (bitmaps.u32() != glyphCount) {
+        *why = "bitmap and metrics tables disagree";
+        return false;
+    }
+    b->offsets.resize(glyphCount);
+    for (uint32_t& o : b->offsets)
+        o = bitmaps.u32();
+    uint32_t sizes[4];
+    for (uint32_t& s : sizes)
+        s = bitmaps.u32();
+    b->start = bitmaps.pos;
+    b->size = sizes[format & PCF_GLYPH_PAD_MASK];
+    b->rowPad = (size_t)1 << (format & PCF_GLYPH_PAD_MASK);
+    b->scanUnit = (size_t)1 << ((format & PCF_SCAN_UNIT_MASK) >> 4);
+    b->msbBits = (format & PCF_BIT_MASK) != 0;
+    b->msbBytes = (format & PCF_BYTE_MASK) != 0;
+    if (!bitmaps.have(b->size)) {
+        *why = "truncated bitmaps";
+        return false;
+    }
+    return true;
+}
+
+// Glyph `index`'s metrics and pixels into g.
+bool readGlyph(const std::vector<uint8_t>& data, const Bitmaps& b, const Metric& m, uint32_t index, PcfGlyph* g,
+               const char** why)
+{
+    g->leftBearing = m.lsb;
+    g->rightBearing = m.rsb;
+    g->width = m.width;
+    g->ascent = m.ascent;
+    g->descent = m.descent;
+    int cols = m.rsb - m.lsb;
+    int rows = m.ascent + m.descent;
+    if (cols < 0 || rows < 0) {
+        *why = "negative glyph size";
+        return false;
+    }
+    size_t stride = ((size_t)cols + 7) / 8;
+    stride = (stride + b.rowPad - 1) / b.rowPad * b.rowPad;
+    size_t start = b.start + b.offsets[index];
+    if (b.offsets[index] > b.size || b.size - b.offsets[index] < stride * rows) {
+        *why = "glyph bitmap out of range";
+        return false;
+    }
+    g->pixels.assign((size_t)cols * rows, 0);
+    for (int y = 0; y < rows; y++) {
+        for (int x = 0; x < cols; x++) {
+            size_t byte = (size_t)x / 8;
+            // Bytes are swapped within a scan unit when byte and bit
+            // order disagree.
+            if (b.msbBits != b.msbBytes && b.scanUnit > 1)
+                byte = byte / b.scanUnit * b.scanUnit + (b.scanUnit - 1 - byte % b.scanUnit);
+            uint8_t bits = data[start + y * stride + byte];
+            int bit = b.msbBits ? 7 - x % 8 : x % 8;
+            g->pixels[(size_t)y * cols + x] = (bits >> bit) & 1;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool pcfParse(const std::vector<uint8_t>& data, PcfFont* font, const char** why)
 {
     memset(font->present, 0, sizeof font->present);
     Reader r{&data, 0, false, false};
-    if (r.u32() != 0x70636601) {
-        *why = "not a PCF file";
-        return false;
-    }
-    uint32_t count = r.u32();
     std::vector<Table> tables;
-    for (uint32_t i = 0; i < count && !r.failed; i++) {
-        Table t;
-        t.type = r.u32();
-        t.format = r.u32();
-        t.size = r.u32();
-        t.offset = r.u32();
-        tables.push_back(t);
-    }
-    if (r.failed) {
-        *why = "truncated table of contents";
+    if (!readTables(&r, &tables, why))
         return false;
-    }
 
     uint32_t format;
     Reader accel;
@@ -151,44 +235,22 @@ bool pcfParse(const std::vector<uint8_t>& data, PcfFont* font, const char** why)
     for (Metric& m : metric)
         m = readMetric(&metrics, compressed);
 
-    Reader bitmaps;
-    if (!openTable(data, tables, PCF_BITMAPS, &bitmaps, &format)) {
-        *why = "no bitmap table";
+    Bitmaps bitmaps;
+    if (!readBitmaps(data, tables, glyphCount, &bitmaps, why))
         return false;
-    }
-    if (bitmaps.u32() != glyphCount) {
-        *why = "bitmap and metrics tables disagree";
-        return false;
-    }
-    std::vector<uint32_t> offsets(glyphCount);
-    for (uint32_t& o : offsets)
-        o = bitmaps.u32();
-    uint32_t sizes[4];
-    for (uint32_t& s : sizes)
-        s = bitmaps.u32();
-    size_t bitsStart = bitmaps.pos;
-    size_t bitsSize = sizes[format & PCF_GLYPH_PAD_MASK];
-    size_t rowPad = (size_t)1 << (format & PCF_GLYPH_PAD_MASK);
-    size_t scanUnit = (size_t)1 << ((format & PCF_SCAN_UNIT_MASK) >> 4);
-    bool msbBits = (format & PCF_BIT_MASK) != 0;
-    bool msbBytes = (format & PCF_BYTE_MASK) != 0;
-    if (!bitmaps.have(bitsSize)) {
-        *why = "truncated bitmaps";
-        return false;
-    }
 
     Reader enc;
     if (!openTable(data, tables, PCF_BDF_ENCODINGS, &enc, &format)) {
         *why = "no encoding table";
         return false;
     }
-    uint32_t minCol = enc.u16(), maxCol = enc.u16(), minRow = enc.u16(), maxRow = enc.u16();
+    uint32_t minCol = enc.u16(), maxCol = enc.u16(), minRow = enc.u16();
+    enc.u16(); // the last row
     enc.u16(); // default character
-    if (minRow != 0 || metrics.failed || bitmaps.failed || enc.failed || accel.failed) {
+    if (minRow != 0 || metrics.failed || bitmaps.reader.failed || enc.failed || accel.failed) {
         *why = "unexpected encoding layout or truncated table";
         return false;
     }
-    (void)maxRow;
 
     for (uint32_t code = minCol; code <= maxCol && code < 256; code++) {
         Reader at = enc;
@@ -200,39 +262,8 @@ bool pcfParse(const std::vector<uint8_t>& data, PcfFont* font, const char** why)
             *why = "glyph index out of range";
             return false;
         }
-        const Metric& m = metric[index];
-        PcfGlyph& g = font->glyphs[code];
-        g.leftBearing = m.lsb;
-        g.rightBearing = m.rsb;
-        g.width = m.width;
-        g.ascent = m.ascent;
-        g.descent = m.descent;
-        int cols = m.rsb - m.lsb;
-        int rows = m.ascent + m.descent;
-        if (cols < 0 || rows < 0) {
-            *why = "negative glyph size";
+        if (!readGlyph(data, bitmaps, metric[index], index, &font->glyphs[code], why))
             return false;
-        }
-        size_t stride = ((size_t)cols + 7) / 8;
-        stride = (stride + rowPad - 1) / rowPad * rowPad;
-        size_t start = bitsStart + offsets[index];
-        if (offsets[index] > bitsSize || bitsSize - offsets[index] < stride * rows) {
-            *why = "glyph bitmap out of range";
-            return false;
-        }
-        g.pixels.assign((size_t)cols * rows, 0);
-        for (int y = 0; y < rows; y++) {
-            for (int x = 0; x < cols; x++) {
-                size_t byte = (size_t)x / 8;
-                // Bytes are swapped within a scan unit when byte and bit
-                // order disagree.
-                if (msbBits != msbBytes && scanUnit > 1)
-                    byte = byte / scanUnit * scanUnit + (scanUnit - 1 - byte % scanUnit);
-                uint8_t bits = data[start + y * stride + byte];
-                int bit = msbBits ? 7 - x % 8 : x % 8;
-                g.pixels[(size_t)y * cols + x] = (bits >> bit) & 1;
-            }
-        }
         font->present[code] = true;
     }
     return true;
