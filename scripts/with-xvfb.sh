@@ -21,9 +21,10 @@ fi
 # a script is never a group leader, so setsid starts Xvfb in place and $!
 # is the server.)
 numberfile=$(mktemp)
-setsid Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
+xvfb_log=$(mktemp)
+setsid Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$numberfile" >"$xvfb_log" 2>&1 &
 xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null; rm -f "$numberfile"' EXIT
+trap 'kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null; rm -f "$numberfile" "$xvfb_log"' EXIT
 for _ in $(seq 200); do
   [ -s "$numberfile" ] && break
   kill -0 $xvfb_pid 2>/dev/null || { echo "with-xvfb: Xvfb did not start" >&2; exit 1; }
@@ -32,3 +33,11 @@ done
 [ -s "$numberfile" ] || { echo "with-xvfb: Xvfb did not report a display" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$numberfile")"
 "$@"
+status=$?
+# When something failed, what the server said may be why (a refused
+# client, a crash).
+if [ $status -ne 0 ] && [ -s "$xvfb_log" ]; then
+  echo "with-xvfb: the X server's last lines:" >&2
+  tail -n 20 "$xvfb_log" >&2
+fi
+exit $status

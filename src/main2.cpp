@@ -133,8 +133,16 @@ const char* startDemo(int argc, char** argv, Effect* const* effects, int count, 
     initStarField();
     initGridField();
 
-    if (!glfwInit())
-        return "cannot initialise GLFW (is there a display?)";
+    if (!glfwInit()) {
+        // GLFW's own reason tells a missing display from a refused or
+        // overloaded one.
+        static char why[160];
+        const char* reason = nullptr;
+        glfwGetError(&reason);
+        snprintf(why, sizeof why, "cannot initialise GLFW (is there a display?): %s",
+                 reason ? reason : "no reason given");
+        return why;
+    }
     GLFWmonitor* monitor = nullptr;
     if (mode == WINDOW_FULLSCREEN)
         monitor = glfwGetPrimaryMonitor();
