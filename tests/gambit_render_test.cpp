@@ -6,6 +6,8 @@
 #include "effects/gambit_render.h"
 #include "effects/raytraced.h"
 #include "raytrace/fast/simd_path.h"
+#include "raytrace/ray_set.h"
+#include "support/ray_sets.h"
 #include "support/raytrace_fixtures.h"
 
 namespace {
@@ -28,7 +30,10 @@ const Moment MOMENTS[] = {
 TEST(GambitRender, EveryPixelOfSampledRowsIsBruteForcesHitAndTheRowTracingsBytesOnEveryPath)
 {
     // A coarse set keeps brute force affordable; the image stays full size.
+    // The plain forms have the standard triangle test only, so the set is
+    // traced with it here (the watertight test is checked below).
     GambitScene g = makeGambitScene(16);
+    g.packed.corners = nullptr;
     GambitFrame f = makeGambitFrame(WIDTH, HEIGHT);
     std::vector<uint8_t> fb((size_t)WIDTH * HEIGHT * 3), ref((size_t)WIDTH * 3);
     std::vector<Ray> rays(WIDTH);
@@ -99,6 +104,50 @@ TEST(GambitRender, EveryPixelOfSampledRowsIsBruteForcesHitAndTheRowTracingsBytes
         free(scene.tris);
     }
     setSimdPath(before);
+    freeGambitFrame(&f);
+    freeGambitScene(&g);
+}
+
+// With the watertight test the set is traced as it is by default: every
+// pixel of sampled rows has the distance brute force finds with that test,
+// on every path.
+TEST(GambitRender, WatertightHitsAreBruteForcesOnEveryPath)
+{
+    GambitScene g = makeGambitScene(16);
+    GambitFrame f = makeGambitFrame(WIDTH, HEIGHT);
+    SimdPathGuard guard;
+    for (const Moment& m : MOMENTS) {
+        SCOPED_TRACE(m.what);
+        placeGambit(&g, m.time);
+        vec3 eye, forward;
+        gambitFlight(m.time, &eye, &forward);
+        CameraView view = gambitView(eye, forward, WIDTH, HEIGHT);
+        const int rows = sizeof ROWS / sizeof ROWS[0];
+        RaySet brute = allocRaySet(rows * WIDTH);
+        brute.count = rows * WIDTH;
+        for (int k = 0; k < rows; k++)
+            for (int x = 0; x < WIDTH; x++) {
+                const Ray r = primaryRay(&view.cam, view.right, (size_t)x, WIDTH, imageRowOffset(ROWS[k], HEIGHT));
+                setRaySetRay(&brute, k * WIDTH + x, r.origin, r.direction, 0, INFINITY);
+            }
+        traceRaySetBrute(&brute, &g.packed);
+        for (SimdPath p : {SIMD_SSE2, SIMD_AVX2, SIMD_AVX512}) {
+            if (!setSimdPath(p))
+                continue;
+            SCOPED_TRACE(simdPathName(p));
+            traceGambit(&g, &view, &f);
+            int wrong = 0;
+            for (int k = 0; k < rows; k++)
+                for (int x = 0; x < WIDTH; x++) {
+                    const int y = ROWS[k];
+                    const CameraPacket& q = f.packets[(size_t)(y / 4) * (WIDTH / 4) + x / 4];
+                    const float t = q.t[(y % 4) * 4 + x % 4];
+                    wrong += memcmp(&t, &brute.t[k * WIDTH + x], sizeof t) != 0;
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+        freeRaySet(&brute);
+    }
     freeGambitFrame(&f);
     freeGambitScene(&g);
 }

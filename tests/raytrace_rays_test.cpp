@@ -244,11 +244,14 @@ namespace {
 // either side of their corners and edges. (The traversal's own results
 // reach a wrong rectangle only where a cut falls inside the error, which
 // random scenes seldom show; this checks the rectangles themselves.)
-TEST(RaySetTraversal, EveryRayATriangleAcceptsLiesInItsRectangle)
+class FaceRectangles : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FaceRectangles, HoldEveryRayATriangleAccepts)
 {
     std::mt19937 g(5);
     const vec3 origin = vec_make(0.25f, 0.5f, -0.75f);
     TestScene sc;
+    sc.watertight = GetParam();
     for (int i = 0; i < 400; i++) {
         const vec3 at = vec_add(origin, vec_mul(randomDirection(g), vec_dup(uniform(g, 2, 100))));
         const float size = i % 3 == 0 ? uniform(g, 1e-3f, 1e-2f) : uniform(g, 0.05f, 2.0f);
@@ -273,7 +276,7 @@ TEST(RaySetTraversal, EveryRayATriangleAcceptsLiesInItsRectangle)
     for (size_t i = 0; i < sc.tris.size(); i++) {
         TestScene alone;
         alone.tris.push_back(sc.tris[i]);
-        alone.packed = PackedScene{alone.tris.data(), nullptr, 1, 0};
+        alone.packed = PackedScene{alone.tris.data(), nullptr, 1, 0, sc.packed.corners};
         TestRays rays;
         for (int which = 0; which < 6; which++)
             for (int step = -3; step <= 3; step++) {
@@ -302,5 +305,10 @@ TEST(RaySetTraversal, EveryRayATriangleAcceptsLiesInItsRectangle)
     EXPECT_GT(accepted, 1000);
     EXPECT_EQ(outside, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Tests, FaceRectangles, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "Watertight" : "Standard");
+                         });
 
 } // namespace

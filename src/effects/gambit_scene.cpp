@@ -20,9 +20,13 @@ inline void transformed(const PiecePose& pose, const vec3& q, float out[3])
 // (vec_sub, vec_cross and vec_norm, written out so the loop over every
 // triangle of the set calls nothing).
 inline void place(const MeshTriangle& m, const PiecePose& pose, Shader eval, ShaderKind kind, int key,
-                  PackedTriangle* packed, ShadeEntry* shade)
+                  GambitScene* g)
 {
-    float p0[3], p1[3], p2[3];
+    PackedTriangle* packed = &g->packed.tris[key];
+    ShadeEntry* shade = &g->shades[key];
+    float(&p0)[3] = g->corners[key].p[0];
+    float(&p1)[3] = g->corners[key].p[1];
+    float(&p2)[3] = g->corners[key].p[2];
     transformed(pose, m.pts[0], p0);
     transformed(pose, m.pts[1], p1);
     transformed(pose, m.pts[2], p2);
@@ -53,8 +57,10 @@ GambitScene makeGambitScene(int segments)
     g.packed.spheres = nullptr;
     g.packed.numtris = 0;
     g.packed.numspheres = 0;
+    g.corners = (TriangleCorners*)malloc(g.capacity * sizeof(TriangleCorners));
+    g.packed.corners = g.corners;
     g.shades = (ShadeEntry*)malloc(g.capacity * sizeof(ShadeEntry));
-    if (g.packed.tris == nullptr || g.shades == nullptr)
+    if (g.packed.tris == nullptr || g.corners == nullptr || g.shades == nullptr)
         abort();
     return g;
 }
@@ -63,6 +69,7 @@ void freeGambitScene(GambitScene* g)
 {
     freeChessSet(&g->set);
     free(g->packed.tris);
+    free(g->corners);
     free(g->shades);
     *g = GambitScene{};
 }
@@ -87,8 +94,7 @@ void placeGambit(GambitScene* g, float time)
     still.visible = true;
     for (int k = 0; k < first[0]; k++) {
         Shader eval = (size_t)k < g->set.boardTop ? checker : blueish;
-        place(g->set.board.tris[k], still, eval, shaderKind(eval), k, &g->packed.tris[k],
-              &g->shades[k]);
+        place(g->set.board.tris[k], still, eval, shaderKind(eval), k, g);
     }
 
 #pragma omp parallel for schedule(dynamic)
@@ -101,7 +107,7 @@ void placeGambit(GambitScene* g, float time)
         ShaderKind kind = shaderKind(eval);
         for (int k = 0; k < (int)mesh.count; k++) {
             int key = first[i] + k;
-            place(mesh.tris[k], poses[i], eval, kind, key, &g->packed.tris[key], &g->shades[key]);
+            place(mesh.tris[k], poses[i], eval, kind, key, g);
         }
     }
     g->packed.numtris = first[GAMBIT_PIECES];

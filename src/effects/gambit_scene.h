@@ -11,12 +11,16 @@
 #include "raytrace/fast/dacrt_batch.h"
 #include "raytrace/scene.h"
 
-// The triangles in the two forms a frame reads: packed for tracing, and by
-// key what shading needs (the normal and the material's shader), written
-// straight from the meshes.
+// The triangles in the forms a frame reads: packed for tracing, with their
+// corners so that the traversals test them with the watertight test (the
+// pieces are closed meshes whose neighbours share corners, and the
+// standard test lets rays through along their edges: holes that sparkle as
+// the camera moves), and by key what shading needs (the normal and the
+// material's shader), written straight from the meshes.
 struct GambitScene {
     ChessSet set;
-    PackedScene packed;
+    PackedScene packed; // packed.corners is `corners`
+    TriangleCorners* corners;
     ShadeEntry* shades;
     size_t capacity; // triangles the buffers hold: the whole set
 };

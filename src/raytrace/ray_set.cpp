@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "raytrace/intersect.h"
+#include "raytrace/watertight.h"
 
 RaySet allocRaySet(int capacity)
 {
@@ -60,6 +61,20 @@ void keep(RaySet* r, int k, float t, float u, float v, int key)
     r->hit[k] = key;
 }
 
+// The scene's own triangle test: the watertight one when it has corners.
+bool triangleHit(const PackedScene* s, const PackedTriangle& T, const Ray* ray, float* t, float* u, float* v)
+{
+    if (s->corners != nullptr) {
+        const float origin[3] = {ray->origin.x, ray->origin.y, ray->origin.z};
+        const float d[3] = {ray->direction.x, ray->direction.y, ray->direction.z};
+        const CornerOffsets c = cornerOffsets(s->corners[T.key], origin, T.key);
+        return watertightDistance(c.p, d, ray->t, t, u, v);
+    }
+    vec3 pt0 = vec_make(T.pt0[0], T.pt0[1], T.pt0[2]);
+    vec3 ut = vec_make(T.u[0], T.u[1], T.u[2]), vt = vec_make(T.v[0], T.v[1], T.v[2]);
+    return intersect_detail::triangleDistance(pt0, ut, vt, ray, t, u, v);
+}
+
 } // namespace
 
 void traceRaySetBrute(RaySet* r, const PackedScene* s)
@@ -82,9 +97,7 @@ void traceRaySetBrute(RaySet* r, const PackedScene* s)
         for (int i = 0; i < s->numtris; i++) {
             const PackedTriangle& T = s->tris[i];
             float t, u, v;
-            vec3 pt0 = vec_make(T.pt0[0], T.pt0[1], T.pt0[2]);
-            vec3 ut = vec_make(T.u[0], T.u[1], T.u[2]), vt = vec_make(T.v[0], T.v[1], T.v[2]);
-            if (triangleDistance(pt0, ut, vt, &ray, &t, &u, &v) && t >= tmin) {
+            if (triangleHit(s, T, &ray, &t, &u, &v) && t >= tmin) {
                 ray.t = t;
                 keep(r, k, t, u, v, T.key);
             }

@@ -60,5 +60,6 @@ inline bool raySetRayValid(const RaySet* r, int k)
 
 // The plain form: every valid ray against every sphere, then every triangle,
 // of s in array order, with the closest-hit rule of the intersection tests
-// (equal distances replace) inside each ray's range.
+// (equal distances replace) inside each ray's range; the watertight
+// triangle test when s has corners.
 void traceRaySetBrute(RaySet* r, const PackedScene* s);

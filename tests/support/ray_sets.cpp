@@ -41,6 +41,7 @@ void TestScene::addTriangle(vec3 a, vec3 b, vec3 c)
         t.v[k] = c.xyz[k] - a.xyz[k];
     }
     tris.push_back(t);
+    corners.push_back(TriangleCorners{{{a.x, a.y, a.z}, {b.x, b.y, b.z}, {c.x, c.y, c.z}}});
 }
 
 void TestScene::addQuad(vec3 a, vec3 b, vec3 c, vec3 d)
@@ -75,13 +76,47 @@ void TestScene::finish()
             hi.xyz[k] = fmaxf(hi.xyz[k], spheres[i].centre[k] + spheres[i].radius);
         }
     }
-    packed = PackedScene{tris.data(), spheres.data(), (int)tris.size(), (int)spheres.size()};
+    packed = PackedScene{tris.data(), spheres.data(), (int)tris.size(), (int)spheres.size(),
+                         watertight ? corners.data() : nullptr};
 }
 
-TestScene mixedScene(uint32_t seed)
+TestScene closedSurface(vec3 centre, float radius, int rings, int segments)
+{
+    // Corners made once each, so the triangles on either side of an edge
+    // read the same floats.
+    std::vector<vec3> at((size_t)(rings + 1) * segments);
+    for (int i = 0; i <= rings; i++)
+        for (int j = 0; j < segments; j++) {
+            const float polar = 3.14159265f * i / rings, around = 6.2831853f * j / segments;
+            const float r = radius * (1 + 0.1f * sinf(3 * polar) * cosf(5 * around));
+            at[(size_t)i * segments + j] = vec_add(
+                centre, vec_make(r * sinf(polar) * cosf(around), r * cosf(polar), r * sinf(polar) * sinf(around)));
+        }
+    // The poles as one corner each.
+    for (int j = 1; j < segments; j++) {
+        at[j] = at[0];
+        at[(size_t)rings * segments + j] = at[(size_t)rings * segments];
+    }
+    TestScene sc;
+    for (int i = 0; i < rings; i++)
+        for (int j = 0; j < segments; j++) {
+            const vec3 a = at[(size_t)i * segments + j], b = at[(size_t)i * segments + (j + 1) % segments];
+            const vec3 c = at[(size_t)(i + 1) * segments + (j + 1) % segments];
+            const vec3 d = at[(size_t)(i + 1) * segments + j];
+            if (i > 0)
+                sc.addTriangle(a, b, c);
+            if (i < rings - 1)
+                sc.addTriangle(a, c, d);
+        }
+    sc.finish();
+    return sc;
+}
+
+TestScene mixedScene(uint32_t seed, bool watertight)
 {
     std::mt19937 g(seed);
     TestScene sc;
+    sc.watertight = watertight;
     for (int i = 0; i < 10; i++)
         for (int j = 0; j < 10; j++) {
             float x = -5 + i, z = -5 + j;
@@ -176,7 +211,7 @@ bool ownTestGives(const TestScene& sc, const TestRays& input, int k, const TestR
     else
         alone.spheres.push_back(sc.spheres[key - sc.tris.size()]);
     alone.packed = PackedScene{alone.tris.data(), alone.spheres.data(), (int)alone.tris.size(),
-                               (int)alone.spheres.size()};
+                               (int)alone.spheres.size(), sc.packed.corners};
     one.traceBrute(alone);
     const bool triangle = key < (int)sc.tris.size();
     return one.hit[0] >= 0 && sameBits(one.t[0], traced.t[k]) &&

@@ -17,6 +17,8 @@ vec3 randomPoint(std::mt19937& g, vec3 lo, vec3 hi, float widen);
 
 struct TestScene {
     std::vector<PackedTriangle> tris;
+    std::vector<TriangleCorners> corners; // each triangle's, as added
+    bool watertight = false;              // the packed view carries the corners
     std::vector<PackedSphere> spheres;
     vec3 lo, hi;       // around every primitive
     float floorY = 0;  // the height of the floor quads, where there are any
@@ -29,9 +31,14 @@ struct TestScene {
     void finish();
 };
 
+// A closed surface around `centre`, a bumpy sphere of `rings` x `segments`
+// quads whose neighbours share their corners exactly: every ray from
+// inside must hit it.
+TestScene closedSurface(vec3 centre, float radius, int rings, int segments);
+
 // A floor of quads at y = 0, triangles of every size above it (some too
 // thin for the triangle test to hit), a closed box and spheres.
-TestScene mixedScene(uint32_t seed);
+TestScene mixedScene(uint32_t seed, bool watertight = false);
 
 vec3 pointOnTriangle(std::mt19937& g, const TestScene& sc, int i);
 

@@ -11,6 +11,7 @@
 #include "raytrace/fast/dacrt_camera.h"
 #include "raytrace/fast/simd_path.h"
 #include "raytrace/intersect.h"
+#include "raytrace/watertight.h"
 
 // Pixels x0 .. x1 of rows y0 .. y1, bounds included; empty when x0 > x1 or
 // y0 > y1.
@@ -50,6 +51,7 @@ struct CameraLeaf {
     const PackedSphere* spheres;
     const PixelRect* sphereRects;
     int numspheres;
+    const TriangleCorners* corners; // the scene's by key for the watertight test, or null
 };
 
 // In the kernels below a tile's packet (column, row) is

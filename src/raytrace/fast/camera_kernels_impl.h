@@ -8,6 +8,8 @@
 // the parts every ray of a view shares worked out once per primitive, so
 // each lane gives the bits of the scalar tests.
 
+#include "raytrace/fast/watertight_impl.h"
+
 #define CAMERA_KERNEL inline __attribute__((always_inline))
 
 namespace SIMD_NS {
@@ -163,6 +165,21 @@ CAMERA_KERNEL void triangleShared(TileRays& p, int l, const SharedTriangle& T)
     sti(p.hit + l, seli(hit, T.key, ldi(p.hit + l)));
 }
 
+// The watertight test on lanes l .. l + W - 1 of a packet, its hit fields
+// written only when some lane is hit.
+CAMERA_KERNEL void watertightShared(TileRays& p, int l, const CornerOffsets& c)
+{
+    const F t = ld(p.t + l);
+    F ts = bc(0.0f), u = ts, v = ts;
+    const M hit = watertight_impl::sharedHit(ld(p.dx + l), ld(p.dy + l), ld(p.dz + l), c, t, &ts, &u, &v);
+    if (bits(hit) == 0)
+        return;
+    st(p.t + l, sel(hit, ts, t));
+    st(p.u + l, sel(hit, u, ld(p.u + l)));
+    st(p.v + l, sel(hit, v, ld(p.v + l)));
+    sti(p.hit + l, seli(hit, bci(c.key), ldi(p.hit + l)));
+}
+
 struct SharedSphere {
     F ox, oy, oz; // centre - origin
     F oo;         // o . o
@@ -260,7 +277,13 @@ void leaf(TileRays* packets, float* farthest, int stride, const uint32_t* list,
         primitiveOnPackets(packets, stride, masks, grid, gc0, gr0, gc1, gr1, gw, prims->sphereRects[i], x0, y0,
                            [&](TileRays& p, int l) { sphereShared(p, l, sphere); });
     }
-    for (int i = 0; i < prims->numtris; i++) {
+    const float o[3] = {origin.x, origin.y, origin.z};
+    for (int i = 0; i < prims->numtris && prims->corners != nullptr; i++) {
+        const CornerOffsets tri = cornerOffsets(prims->corners[prims->tris[i].key], o, prims->tris[i].key);
+        primitiveOnPackets(packets, stride, masks, grid, gc0, gr0, gc1, gr1, gw, prims->triRects[i], x0, y0,
+                           [&](TileRays& p, int l) { watertightShared(p, l, tri); });
+    }
+    for (int i = 0; i < prims->numtris && prims->corners == nullptr; i++) {
         const SharedTriangle tri = sharedTriangle(prims->tris[i], origin);
         primitiveOnPackets(packets, stride, masks, grid, gc0, gr0, gc1, gr1, gw, prims->triRects[i], x0, y0,
                            [&](TileRays& p, int l) { triangleShared(p, l, tri); });

@@ -58,7 +58,7 @@ bool isLarge(const PixelRect& r)
 bool reachTriangle(const Projection& projection, const PackedScene* s, int i, const Extents& e, const PrimitiveReach& r,
                    float blo[3], float bhi[3])
 {
-    const TriangleReach reach = triangleReach(projection.eye, s->tris[i]);
+    const TriangleReach reach = sceneTriangleReach(s, projection.eye, s->tris[i]);
     if (reach.never) {
         r.wild[i] = false;
         r.triRects[i] = NO_PIXELS;

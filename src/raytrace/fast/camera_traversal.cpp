@@ -52,7 +52,7 @@ void traceLeaf(Tracer& T, const RayList& rays, const PrimList& prims)
         r1 = row > r1 ? row : r1;
     }
     int* grid = takeArray<int>(T.arena, (size_t)(c1 - c0 + 1) * (r1 - r0 + 1));
-    CameraLeaf leaf = {tris, triRects, prims.numtris, spheres, sphereRects, prims.numspheres};
+    CameraLeaf leaf = {tris, triRects, prims.numtris, spheres, sphereRects, prims.numspheres, T.corners};
     T.k->leaf(T.packets, T.farthest, T.stride, rays.entries, rays.masks, rays.count, T.eye, &leaf, T.x0, T.y0, grid);
     release(T.arena, m);
 }

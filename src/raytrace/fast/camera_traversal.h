@@ -49,7 +49,8 @@ struct Tracer {
     const CameraKernels* k;
     const BatchKernels* bk;
     Arena* arena;
-    int leaves; // traced so far; until the first, every t is +infinity
+    int leaves;                     // traced so far; until the first, every t is +infinity
+    const TriangleCorners* corners; // the scene's, for the watertight test, or null
 };
 
 // The part of `rays` that can meet `box`, seen by `view`.

@@ -57,11 +57,22 @@ struct PackedSphere {
     int key;
 };
 
+// A triangle's corners A, B, C as its mesh gives them (x, y, z each): what
+// the watertight test reads (raytrace/watertight.h).
+struct TriangleCorners {
+    float p[3][3];
+};
+
+// With `corners` (one record per triangle, by key) the camera and ray-set
+// traversals, and traceRaySetBrute, test triangles with the watertight
+// test; without, with the standard test of raytrace/intersect.h, which the
+// other traversals always use.
 struct PackedScene {
     PackedTriangle* tris;
     PackedSphere* spheres;
     int numtris;
     int numspheres;
+    const TriangleCorners* corners = nullptr;
 };
 
 // Fills tris (numtris records) and spheres (numspheres records) from s, in

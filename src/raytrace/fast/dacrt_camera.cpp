@@ -74,7 +74,7 @@ CameraLeaf gatherWild(const PackedScene* s, const bool* wild, int n, PixelRect* 
             rects[k++] = triRects[i];
             triRects[i] = NO_PIXELS;
         }
-    return CameraLeaf{tris, rects, n, nullptr, nullptr, 0};
+    return CameraLeaf{tris, rects, n, nullptr, nullptr, 0, s->corners};
 }
 
 // What every tile of a frame reads: the view, the scene with each
@@ -196,7 +196,7 @@ void traceWild(Tracer& T, const CameraLeaf& wildTris, const TileWork& w, const R
         wt[i] = wildTris.tris[w.wild[i]];
         wr[i] = wildTris.triRects[w.wild[i]];
     }
-    const CameraLeaf leaf = {wt, wr, w.numwild, nullptr, nullptr, 0};
+    const CameraLeaf leaf = {wt, wr, w.numwild, nullptr, nullptr, 0, T.corners};
     T.leaves++;
     T.k->leaf(T.packets, T.farthest, T.stride, rays.entries, rays.masks, rays.count, T.eye, &leaf, T.x0, T.y0,
               takeArray<int>(T.arena, (size_t)w.tw * w.th));
@@ -216,7 +216,7 @@ void traceTile(const CameraFrame& f, int t, Arena* arena, CameraTileSink sink, v
                                w.numspheres, arena);
     PrimList all = everyPrimitive(w.numtris, w.numspheres, arena);
     Tracer T = {nullptr, nullptr, w.tw, 4 * w.c0, 4 * w.r0, own, &f.projection, f.view->cam.center, f.kernels,
-                f.batch, arena, 0};
+                f.batch, arena, 0, f.s->corners};
     RayList rays = tileRays(T, f.view, w);
     if (w.numwild > 0)
         traceWild(T, f.wildTris, w, rays);

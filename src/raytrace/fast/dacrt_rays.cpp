@@ -12,6 +12,15 @@ LeafPrims leafPrims(const int* list, int count, int numspheres)
     return LeafPrims{list, count, spheres, numspheres};
 }
 
+void testLeaf(const RaySetKernels* k, RaySet* r, const int* list, int n, const PackedScene* s,
+              const LeafPrims* groups, int ngroups, int any)
+{
+    if (s->corners != nullptr)
+        k->leafWatertight(r, list, n, s->tris, s->corners, s->spheres, groups, ngroups, any);
+    else
+        k->leaf(r, list, n, s->tris, s->spheres, groups, ngroups, any);
+}
+
 void DACRTRays(RaySet* r, const PackedScene* s, RayQuery query)
 {
     if (r->count <= 0 || s->numtris + s->numspheres == 0)

@@ -9,6 +9,7 @@
 #include "raytrace/fast/simd_path.h"
 #include "raytrace/intersect.h"
 #include "raytrace/ray_set.h"
+#include "raytrace/watertight.h"
 
 // A triangle readied for rays that all start at one origin O: the parts of
 // the triangle test that depend on the origin and not on the direction,
@@ -49,6 +50,14 @@ struct RaySetKernels {
     // The same for rays with origins of their own, against packed primitives.
     void (*leaf)(RaySet* r, const int* list, int n, const PackedTriangle* tris, const PackedSphere* spheres,
                  const LeafPrims* groups, int ngroups, int any);
+    // sharedLeaf and leaf with the watertight triangle test: the triangles
+    // as their corners seen from the shared origin, or as their corners by
+    // key.
+    void (*sharedLeafWatertight)(RaySet* r, const int* list, int n, const CornerOffsets* tris,
+                                 const SharedSphere* spheres, const LeafPrims* groups, int ngroups, int any);
+    void (*leafWatertight)(RaySet* r, const int* list, int n, const PackedTriangle* tris,
+                           const TriangleCorners* corners, const PackedSphere* spheres, const LeafPrims* groups,
+                           int ngroups, int any);
     int lanes;
 };
 

@@ -8,6 +8,8 @@
 // header, defines SIMD_NS as that header's namespace and includes this file
 // after its target pragma.
 
+#include "raytrace/fast/watertight_impl.h"
+
 #define KERNEL inline __attribute__((always_inline))
 
 namespace SIMD_NS {
@@ -164,41 +166,88 @@ KERNEL void triangle(Lanes& l, const PackedTriangle& T, int any)
     triangleTail(l, T.u, hx, hy, hz, sx, sy, sz, qx, qy, qz, vq, T.key, any);
 }
 
-void sharedLeaf(RaySet* r, const int* list, int n, const SharedTriangle* tris, const SharedSphere* spheres, const LeafPrims* groups,
-               int ngroups, int any)
+// The watertight test on the live lanes, from the corners' offsets.
+KERNEL void watertight(Lanes& l, const F px[3], const F py[3], const F pz[3], int key, int any)
+{
+    F ts = bc(0.0f), u = ts, v = ts;
+    const M hit = watertight_impl::lanesHit(l.dx, l.dy, l.dz, px, py, pz, l.t, &ts, &u, &v);
+    keep(l, mandnot(mand(l.live, hit), lt(ts, l.tmin)), ts, u, v, bci(key), any);
+}
+
+KERNEL void sharedWatertight(Lanes& l, const CornerOffsets& c, int any)
+{
+    F px[3], py[3], pz[3];
+    for (int i = 0; i < 3; i++) {
+        px[i] = bc(c.p[i][0]);
+        py[i] = bc(c.p[i][1]);
+        pz[i] = bc(c.p[i][2]);
+    }
+    watertight(l, px, py, pz, c.key, any);
+}
+
+KERNEL void cornersWatertight(Lanes& l, const TriangleCorners& c, int key, int any)
+{
+    F px[3], py[3], pz[3];
+    for (int i = 0; i < 3; i++) {
+        px[i] = sub(bc(c.p[i][0]), l.ox);
+        py[i] = sub(bc(c.p[i][1]), l.oy);
+        pz[i] = sub(bc(c.p[i][2]), l.oz);
+    }
+    watertight(l, px, py, pz, key, any);
+}
+
+// The rays at list[0 .. n), W at a time, against each group's spheres, then
+// its triangles, group after group, through the tests given.
+template <bool origins, class SphereTest, class TriangleTest>
+KERNEL void leafOf(RaySet* r, const int* list, int n, const LeafPrims* groups, int ngroups, int any,
+                   SphereTest sphereTest, TriangleTest triangleTest)
 {
     Gathered g;
     for (int i = 0; i < n; i += W) {
         const int m = n - i < W ? n - i : W;
-        Lanes l = gather<false>(r, list + i, m, &g, any);
+        Lanes l = gather<origins>(r, list + i, m, &g, any);
         for (int j = 0; j < ngroups; j++) {
             const LeafPrims& p = groups[j];
             for (int k = 0; k < p.spheres && bits(l.live) != 0; k++)
-                sharedSphere(l, spheres[p.list[k]], any);
+                sphereTest(l, p.list[k]);
             for (int k = p.spheres; k < p.count && bits(l.live) != 0; k++)
-                sharedTriangle(l, tris[p.list[k] - p.triBase], any);
+                triangleTest(l, p.list[k] - p.triBase);
         }
         scatter(r, list + i, m, &g, l);
     }
 }
 
-void leaf(RaySet* r, const int* list, int n, const PackedTriangle* tris, const PackedSphere* spheres, const LeafPrims* groups,
-         int ngroups, int any)
+#define LEAF_TEST(call) [&](Lanes & l, int i) __attribute__((always_inline)) { call; }
+
+void sharedLeaf(RaySet* r, const int* list, int n, const SharedTriangle* tris, const SharedSphere* spheres,
+                const LeafPrims* groups, int ngroups, int any)
 {
-    Gathered g;
-    for (int i = 0; i < n; i += W) {
-        const int m = n - i < W ? n - i : W;
-        Lanes l = gather<true>(r, list + i, m, &g, any);
-        for (int j = 0; j < ngroups; j++) {
-            const LeafPrims& p = groups[j];
-            for (int k = 0; k < p.spheres && bits(l.live) != 0; k++)
-                sphere(l, spheres[p.list[k]], any);
-            for (int k = p.spheres; k < p.count && bits(l.live) != 0; k++)
-                triangle(l, tris[p.list[k] - p.triBase], any);
-        }
-        scatter(r, list + i, m, &g, l);
-    }
+    leafOf<false>(r, list, n, groups, ngroups, any, LEAF_TEST(sharedSphere(l, spheres[i], any)),
+                  LEAF_TEST(sharedTriangle(l, tris[i], any)));
 }
+
+void leaf(RaySet* r, const int* list, int n, const PackedTriangle* tris, const PackedSphere* spheres,
+          const LeafPrims* groups, int ngroups, int any)
+{
+    leafOf<true>(r, list, n, groups, ngroups, any, LEAF_TEST(sphere(l, spheres[i], any)),
+                 LEAF_TEST(triangle(l, tris[i], any)));
+}
+
+void sharedLeafWatertight(RaySet* r, const int* list, int n, const CornerOffsets* tris, const SharedSphere* spheres,
+                          const LeafPrims* groups, int ngroups, int any)
+{
+    leafOf<false>(r, list, n, groups, ngroups, any, LEAF_TEST(sharedSphere(l, spheres[i], any)),
+                  LEAF_TEST(sharedWatertight(l, tris[i], any)));
+}
+
+void leafWatertight(RaySet* r, const int* list, int n, const PackedTriangle* tris, const TriangleCorners* corners,
+                    const PackedSphere* spheres, const LeafPrims* groups, int ngroups, int any)
+{
+    leafOf<true>(r, list, n, groups, ngroups, any, LEAF_TEST(sphere(l, spheres[i], any)),
+                 LEAF_TEST(cornersWatertight(l, corners[tris[i].key], tris[i].key, any)));
+}
+
+#undef LEAF_TEST
 
 } // namespace rayset_impl
 } // namespace SIMD_NS

@@ -82,6 +82,7 @@ struct DirTracer {
     const float* py;
     const FaceRect* rects; // each primitive's on the face, by unified position
     const SharedTriangle* tris;
+    const CornerOffsets* corners; // instead of tris, for the watertight test
     const SharedSphere* spheres;
     int numspheres;
     const RaySetKernels* k;
@@ -99,7 +100,10 @@ void leafTest(DirTracer& T, const int* rays, int n, PrimList own, PrimList carri
 {
     const LeafPrims groups[2] = {leafPrims(carried.list, carried.count, T.numspheres),
                                  leafPrims(own.list, own.count, T.numspheres)};
-    T.k->sharedLeaf(T.r, rays, n, T.tris, T.spheres, groups, 2, T.any);
+    if (T.corners != nullptr)
+        T.k->sharedLeafWatertight(T.r, rays, n, T.corners, T.spheres, groups, 2, T.any);
+    else
+        T.k->sharedLeaf(T.r, rays, n, T.tris, T.spheres, groups, 2, T.any);
 }
 
 // The sorted union of two sorted lists of distinct positions, from the
@@ -257,9 +261,7 @@ void traceNode(DirTracer& T, FaceRect node, int* rays, int n, const int* prims, 
 // [SECTION] the driver
 // ---------------------------------------------------------------------------
 
-// The parts of the tests that depend on the origin alone, with the tests'
-// own float operations in their order.
-void readyShared(const PackedScene* s, const float o[3], SharedTriangle* tris, SharedSphere* spheres)
+void readyTriangles(const PackedScene* s, const float o[3], SharedTriangle* tris)
 {
 #pragma omp parallel for schedule(static)
     for (int i = 0; i < s->numtris; i++) {
@@ -275,6 +277,21 @@ void readyShared(const PackedScene* s, const float o[3], SharedTriangle* tris, S
         R.q[2] = R.s[0] * T.u[1] - R.s[1] * T.u[0];
         R.vq = T.v[0] * R.q[0] + T.v[1] * R.q[1] + T.v[2] * R.q[2];
         R.key = T.key;
+    }
+}
+
+// The parts of the tests that depend on the origin alone, with the tests'
+// own float operations in their order: into tris, or for a scene with
+// corners into corners.
+void readyShared(const PackedScene* s, const float o[3], SharedTriangle* tris, CornerOffsets* corners,
+                 SharedSphere* spheres)
+{
+    if (s->corners != nullptr) {
+#pragma omp parallel for schedule(static)
+        for (int i = 0; i < s->numtris; i++)
+            corners[i] = cornerOffsets(s->corners[s->tris[i].key], o, s->tris[i].key);
+    } else {
+        readyTriangles(s, o, tris);
     }
     for (int i = 0; i < s->numspheres; i++) {
         const PackedSphere& S = s->spheres[i];
@@ -384,13 +401,15 @@ void traceSharedOrigin(RaySet* r, const RayPlacing& p, const PackedScene* s, Ray
     const int numprims = s->numspheres + s->numtris;
     Arena arena = makeArena((size_t)numprims * 128 + (1 << 20));
     const float o[3] = {(float)p.origin[0], (float)p.origin[1], (float)p.origin[2]};
-    SharedTriangle* tris = takeArray<SharedTriangle>(&arena, s->numtris);
+    const bool watertight = s->corners != nullptr;
+    SharedTriangle* tris = watertight ? nullptr : takeArray<SharedTriangle>(&arena, s->numtris);
+    CornerOffsets* corners = watertight ? takeArray<CornerOffsets>(&arena, s->numtris) : nullptr;
     SharedSphere* spheres = takeArray<SharedSphere>(&arena, s->numspheres);
-    readyShared(s, o, tris, spheres);
+    readyShared(s, o, tris, corners, spheres);
     FaceRect* rects = takeArray<FaceRect>(&arena, numprims);
     float* reach = takeArray<float>(&arena, numprims);
     reachFromOrigin(s, p.origin, reach);
-    DirTracer base = {s, p.origin, reach, r, p.px, p.py, rects, tris, spheres, s->numspheres,
+    DirTracer base = {s, p.origin, reach, r, p.px, p.py, rects, tris, corners, spheres, s->numspheres,
                       raySetKernels(simdPath()), query == RAYS_ANY, nullptr};
     for (int f = 0; f < RAY_FACES; f++) {
         if (p.faces[f].count == 0)

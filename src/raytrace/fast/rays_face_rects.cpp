@@ -157,7 +157,7 @@ void reachFromOrigin(const PackedScene* s, const double origin[3], float* reach)
             reach[i] = (float)(sphereReach(origin, s->spheres[i]) * (1 + 1e-6));
             continue;
         }
-        const TriangleReach r = triangleReach(origin, s->tris[i - ns]);
+        const TriangleReach r = sceneTriangleReach(s, origin, s->tris[i - ns]);
         reach[i] = r.never ? -1.0f : (float)(r.slack * (1 + 1e-6));
     }
 }

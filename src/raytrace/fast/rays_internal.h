@@ -89,6 +89,11 @@ int tileOf(float position, int side);
 // numspheres) first.
 LeafPrims leafPrims(const int* list, int count, int numspheres);
 
+// The rays at list[0 .. n), each from its own origin, against the groups'
+// primitives of s with s's own triangle test.
+void testLeaf(const RaySetKernels* k, RaySet* r, const int* list, int n, const PackedScene* s,
+              const LeafPrims* groups, int ngroups, int any);
+
 // The placed rays of r when they all start at one origin, by splitting
 // their directions.
 void traceSharedOrigin(RaySet* r, const RayPlacing& p, const PackedScene* s, RayQuery query);

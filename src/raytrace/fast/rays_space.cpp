@@ -81,7 +81,7 @@ void primitiveBoxes(const PackedScene* s, const Box& origins, Box* boxes, float*
         }
         const PackedTriangle& T = s->tris[i - ns];
         const double origin[3] = {T.pt0[0], T.pt0[1], T.pt0[2]};
-        if (triangleReach(origin, T).never) {
+        if (sceneTriangleReach(s, origin, T).never) {
             boxes[i] = Box{{1, 1, 1}, {-1, -1, -1}};
             slacks[i] = -1;
             continue;
@@ -92,7 +92,7 @@ void primitiveBoxes(const PackedScene* s, const Box& origins, Box* boxes, float*
             p[1][k] = (double)T.pt0[k] + T.u[k];
             p[2][k] = (double)T.pt0[k] + T.v[k];
         }
-        slacks[i] = (float)triangleSlackWithin(far, T);
+        slacks[i] = (float)sceneTriangleSlackWithin(s, far, T);
         boxes[i] = grownBox(p, 3, slacks[i]);
     }
 }
@@ -165,7 +165,7 @@ void traceBox(SpaceTracer& T, const Box& box, int* rays, int n, const int* prims
         return;
     if (n < RAYS_LEAF_RAYS || np < RAYS_LEAF_PRIMITIVES || depth >= RAYS_MAX_DEPTH) {
         const LeafPrims group = leafPrims(prims, np, T.s->numspheres);
-        T.k->leaf(T.r, rays, n, T.s->tris, T.s->spheres, &group, 1, T.any);
+        testLeaf(T.k, T.r, rays, n, T.s, &group, 1, T.any);
         return;
     }
     int axis = 0;
@@ -254,7 +254,7 @@ void traceAnyOrigin(RaySet* r, int* list, int n, const PackedScene* s, RayQuery 
             const int first = (int)((long long)n * k / runs), last = (int)((long long)n * (k + 1) / runs);
             if (nwide > 0) {
                 const LeafPrims group = leafPrims(wides, nwide, s->numspheres);
-                T.k->leaf(r, list + first, last - first, s->tris, s->spheres, &group, 1, T.any);
+                testLeaf(T.k, r, list + first, last - first, s, &group, 1, T.any);
             }
             Mark m = mark(&mine);
             int* rays = takeArray<int>(&mine, last - first);

@@ -121,3 +121,100 @@ double sphereSlackWithin(double far, const PackedSphere& S)
     const double u = ROUNDOFF, r = std::fabs(S.radius), o2 = far * far;
     return 1.0001 * std::sqrt(r * r + 64 * u * o2) + 32 * u * far + 4 * u * (std::sqrt(c2) + r);
 }
+
+namespace {
+
+// The edges' spread, largest first: a bound on the triangle's diameter.
+double edgeSpread(const PackedTriangle& t)
+{
+    double U[3], V[3], W[3];
+    for (int k = 0; k < 3; k++) {
+        U[k] = t.u[k];
+        V[k] = t.v[k];
+        W[k] = V[k] - U[k];
+    }
+    const double lu = spread(U), lv = spread(V), lw = spread(W);
+    return lu > lv ? (lu > lw ? lu : lw) : (lv > lw ? lv : lw);
+}
+
+// How far the packed first corner and edges can put the corners they
+// stand for from the mesh's own (see triangleReach).
+double packedCorners(const PackedTriangle& t)
+{
+    const double U[3] = {t.u[0], t.u[1], t.u[2]}, V[3] = {t.v[0], t.v[1], t.v[2]};
+    const double corner[3] = {t.pt0[0], t.pt0[1], t.pt0[2]};
+    const double lu = spread(U), lv = spread(V);
+    return 4 * ROUNDOFF * (spread(corner) + (lu > lv ? lu : lv));
+}
+
+// The watertight test's bounds for corners up to `reach` from the origin
+// (spread), `diameter` apart, given |N . d| >= least for the rays it
+// accepts (0 when nothing better is known) and the rounding of the packed
+// corners.
+//
+// A corner P is taken across the ray to c = (P - O) x d, whose two
+// components q the test keeps are within `placed` = 8 roundoffs of `reach`
+// of their exact values; the sides are exact on those points, so an
+// accepted ray passes within `off` = 2 * sqrt(3) placed of the triangle (c
+// is square to d and the component left out is at most sqrt(2) |q|). The
+// hit H = O + t d and the point Q of the triangle with the test's weights w
+// differ by t's own rounding along the ray (`along`, 16 roundoffs of
+// reach) and by sum w_i c_i across it. That sum is within diameter + off of
+// the ray, as a mean of corners near it; and, with each side in floats
+// within 3 roundoffs of m^2 (m the largest |q|), the weights are those of
+// the ray's own point to within 9 u m^3 / det, det the sum of the sides,
+// at least |N . d| / sqrt(3) less what rounding moves it by.
+double watertightSlack(double reach, double diameter, double least, double corners)
+{
+    const double u = ROUNDOFF, placed = 8 * u * reach, off = 4 * placed, along = 16 * u * reach;
+    const double m = diameter + off + placed;
+    double across = diameter + off;
+    const double det = least / 1.7320508 - 12 * placed * m - 12 * u * m * m;
+    if (det > 0) {
+        const double fine = 1.7320508 * (9 * u * m * m * m / det + placed);
+        across = fine < across ? fine : across;
+    }
+    // Twice that is allowed for.
+    return 2 * (across + along) + corners;
+}
+
+} // namespace
+
+// The least |N . d| of an accepted ray: it passes within `off` of a point
+// X of the triangle no farther than reach, so |N . d| t_X is at least
+// |N . s| less |N| off.
+TriangleReach watertightReach(const double origin[3], const PackedTriangle& t)
+{
+    double s[3];
+    for (int k = 0; k < 3; k++)
+        s[k] = origin[k] - t.pt0[k];
+    const double U[3] = {t.u[0], t.u[1], t.u[2]}, V[3] = {t.v[0], t.v[1], t.v[2]};
+    const double N[3] = {U[1] * V[2] - U[2] * V[1], U[2] * V[0] - U[0] * V[2], U[0] * V[1] - U[1] * V[0]};
+    const double lu = spread(U), lv = spread(V), ls = spread(s), ln = spread(N), u = ROUNDOFF;
+    const double reach = ls + lu + lv, corners = packedCorners(t);
+    const double off = 32 * u * reach + corners;
+    const double height = std::fabs(s[0] * N[0] + s[1] * N[1] + s[2] * N[2]) - 4 * u * ls * ln - ln * off;
+    const double least = height > 0 ? height / (reach * (1 + 16 * u)) : 0;
+    TriangleReach r;
+    r.never = false;
+    r.slack = watertightSlack(reach, edgeSpread(t) + 2 * corners, least, corners);
+    r.size = reach;
+    return r;
+}
+
+double watertightSlackWithin(double far, const PackedTriangle& t)
+{
+    const double U[3] = {t.u[0], t.u[1], t.u[2]}, V[3] = {t.v[0], t.v[1], t.v[2]};
+    const double corners = packedCorners(t);
+    return watertightSlack(far + spread(U) + spread(V), edgeSpread(t) + 2 * corners, 0, corners);
+}
+
+TriangleReach sceneTriangleReach(const PackedScene* s, const double origin[3], const PackedTriangle& t)
+{
+    return s->corners != nullptr ? watertightReach(origin, t) : triangleReach(origin, t);
+}
+
+double sceneTriangleSlackWithin(const PackedScene* s, double far, const PackedTriangle& t)
+{
+    return s->corners != nullptr ? watertightSlackWithin(far, t) : triangleSlackWithin(far, t);
+}

@@ -22,6 +22,16 @@ double spread(const double v[3]);
 
 TriangleReach triangleReach(const double origin[3], const PackedTriangle& t);
 
+// What the watertight test (raytrace/watertight.h) allows of a triangle
+// seen from an origin, and for rays from any origin up to `far` from its
+// first corner: it has no parallel threshold, so `never` is false.
+TriangleReach watertightReach(const double origin[3], const PackedTriangle& t);
+double watertightSlackWithin(double far, const PackedTriangle& t);
+
+// Of the two above, those of s's own triangle test.
+TriangleReach sceneTriangleReach(const PackedScene* s, const double origin[3], const PackedTriangle& t);
+double sceneTriangleSlackWithin(const PackedScene* s, double far, const PackedTriangle& t);
+
 // How far from its centre the sphere test can put a hit of a ray from
 // `origin`.
 double sphereReach(const double origin[3], const PackedSphere& s);

@@ -1,0 +1,93 @@
+// Must equal watertightDistance (raytrace/watertight.h), lane for lane and
+// bit for bit, at every vector width: the same operations on the same
+// operands in the same order, a side that rounded to zero worked out again
+// lane by lane with the scalar's own function.
+//
+// The watertight triangle test over the vector names of simd_*.h, for the
+// ray-set and camera kernels, whose _impl.h headers include it with
+// SIMD_NS defined (raytrace/watertight.h must come first, outside the
+// target pragma, as their .h headers bring it).
+#pragma once
+
+#include "raytrace/watertight.h"
+
+namespace SIMD_NS {
+namespace watertight_impl {
+
+// The lanes of `flat` hold a side that rounded to zero: worked out again as
+// the scalar test does.
+inline __attribute__((noinline)) void exactSides(const F qa[3], const F qb[3], F* w[3], M flat)
+{
+    alignas(64) float a[3][W], b[3][W], side[3][W];
+    for (int i = 0; i < 3; i++) {
+        st(a[i], qa[i]);
+        st(b[i], qb[i]);
+        st(side[i], *w[i]);
+    }
+    const unsigned lanes = bits(flat);
+    for (int l = 0; l < W; l++) {
+        if (!(lanes >> l & 1))
+            continue;
+        for (int i = 0; i < 3; i++) {
+            const int from = (i + 1) % 3, to = (i + 2) % 3;
+            const float q0[2] = {a[from][l], b[from][l]}, q1[2] = {a[to][l], b[to][l]};
+            side[i][l] = watertight_detail::edgeSide(q0, q1);
+        }
+    }
+    for (int i = 0; i < 3; i++)
+        *w[i] = ld(side[i]);
+}
+
+// The test on W rays of directions (dx, dy, dz) against the corners'
+// offsets (px, py, pz)[i] from their origins: the lanes hit at a t in
+// [TRIANGLE_NEAREST_HIT, tmax], with t, u and v.
+inline __attribute__((always_inline)) M lanesHit(F dx, F dy, F dz, const F px[3], const F py[3], const F pz[3],
+                                                 F tmax, F* t, F* u, F* v)
+{
+    const F ax = absf(dx), ay = absf(dy), az = absf(dz), zero = bc(0.0f);
+    const M zMajor = mand(ge(az, ax), ge(az, ay));
+    const M yMajor = mandnot(ge(ay, ax), zMajor);
+    F qa[3], qb[3];
+    for (int i = 0; i < 3; i++) {
+        const F c0 = sub(mul(py[i], dz), mul(pz[i], dy));
+        const F c1 = sub(mul(pz[i], dx), mul(px[i], dz));
+        const F c2 = sub(mul(px[i], dy), mul(py[i], dx));
+        qa[i] = sel(zMajor, c0, sel(yMajor, c2, c1));
+        qb[i] = sel(zMajor, c1, sel(yMajor, c0, c2));
+    }
+    F wa = sub(mul(qa[1], qb[2]), mul(qb[1], qa[2]));
+    F wb = sub(mul(qa[2], qb[0]), mul(qb[2], qa[0]));
+    F wc = sub(mul(qa[0], qb[1]), mul(qb[0], qa[1]));
+    const M flat = mor(mor(eq(wa, zero), eq(wb, zero)), eq(wc, zero));
+    if (bits(flat) != 0) {
+        F* w[3] = {&wa, &wb, &wc};
+        exactSides(qa, qb, w, flat);
+    }
+    const M negative = mor(mor(lt(wa, zero), lt(wb, zero)), lt(wc, zero));
+    const M positive = mor(mor(gt(wa, zero), gt(wb, zero)), gt(wc, zero));
+    const F det = add(add(wa, wb), wc);
+    const M miss = mor(mand(negative, positive), eq(det, zero));
+    if (bits(mnot(miss)) == 0)
+        return mnone();
+    F along[3];
+    for (int i = 0; i < 3; i++)
+        along[i] = dot3(px[i], py[i], pz[i], dx, dy, dz);
+    const F f = dv(bc(1.0f), det);
+    *t = mul(add(add(mul(wa, along[0]), mul(wb, along[1])), mul(wc, along[2])), f);
+    *u = mul(wb, f);
+    *v = mul(wc, f);
+    return mandnot(mand(ge(*t, bc(TRIANGLE_NEAREST_HIT)), le(*t, tmax)), miss);
+}
+
+// The same with the offsets every lane shares.
+inline __attribute__((always_inline)) M sharedHit(F dx, F dy, F dz, const CornerOffsets& c, F tmax, F* t, F* u,
+                                                  F* v)
+{
+    const F px[3] = {bc(c.p[0][0]), bc(c.p[1][0]), bc(c.p[2][0])};
+    const F py[3] = {bc(c.p[0][1]), bc(c.p[1][1]), bc(c.p[2][1])};
+    const F pz[3] = {bc(c.p[0][2]), bc(c.p[1][2]), bc(c.p[2][2])};
+    return lanesHit(dx, dy, dz, px, py, pz, tmax, t, u, v);
+}
+
+} // namespace watertight_impl
+} // namespace SIMD_NS
