@@ -40,6 +40,7 @@
 
 #include "cli/args.h"
 #include "embree_engine.h"
+#include "holes.h"
 #include "lit_passes.h"
 #include "engines.h"
 #include "raytrace/intersect.h"
@@ -621,6 +622,7 @@ void runScenes(const Options& o)
         run(s, o, m.scale);
     }
     runLitPasses(o.only, (int)o.width, (int)o.height);
+    runHoles(o.only, (int)o.width, (int)o.height);
     if (std::string("image sizes").find(o.only) != std::string::npos) {
         BenchScene s = icosphereScene(71);
         scaleScene(&s, SCALED);

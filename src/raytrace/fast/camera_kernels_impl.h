@@ -169,9 +169,10 @@ CAMERA_KERNEL void triangleShared(TileRays& p, int l, const SharedTriangle& T)
 // written only when some lane is hit.
 CAMERA_KERNEL void watertightShared(TileRays& p, int l, const CornerOffsets& c)
 {
-    const F t = ld(p.t + l);
+    const F t = ld(p.t + l), dx = ld(p.dx + l), dy = ld(p.dy + l), dz = ld(p.dz + l);
     F ts = bc(0.0f), u = ts, v = ts;
-    const M hit = watertight_impl::sharedHit(ld(p.dx + l), ld(p.dy + l), ld(p.dz + l), c, t, &ts, &u, &v);
+    const int axis = watertight_impl::lanesAxis(dx, dy, dz);
+    const M hit = watertight_impl::sharedHit(axis, dx, dy, dz, c, t, &ts, &u, &v);
     if (bits(hit) == 0)
         return;
     st(p.t + l, sel(hit, ts, t));

@@ -18,7 +18,8 @@ namespace rayset_impl {
 struct Lanes {
     F ox, oy, oz, dx, dy, dz, tmin, t, u, v;
     I hit;
-    M live; // lanes that hold a ray still testing
+    M live;   // lanes that hold a ray still testing
+    int axis; // the major axis the directions share, for the watertight test
 };
 
 // Up to W rays of a list gathered side by side; the spare lanes repeat the
@@ -53,6 +54,7 @@ KERNEL Lanes gather(const RaySet* r, const int* list, int n, Gathered* g, int an
     l.u = ld(g->f[8]);
     l.v = ld(g->f[9]);
     l.hit = ldi(g->hit);
+    l.axis = watertight_impl::lanesAxis(l.dx, l.dy, l.dz);
     l.live = lt(tof(iota()), bc((float)n));
     if (any)
         l.live = mand(l.live, eqi(l.hit, bci(-1)));
@@ -170,7 +172,7 @@ KERNEL void triangle(Lanes& l, const PackedTriangle& T, int any)
 KERNEL void watertight(Lanes& l, const F px[3], const F py[3], const F pz[3], int key, int any)
 {
     F ts = bc(0.0f), u = ts, v = ts;
-    const M hit = watertight_impl::lanesHit(l.dx, l.dy, l.dz, px, py, pz, l.t, &ts, &u, &v);
+    const M hit = watertight_impl::lanesHit(l.axis, l.dx, l.dy, l.dz, px, py, pz, l.t, &ts, &u, &v);
     keep(l, mandnot(mand(l.live, hit), lt(ts, l.tmin)), ts, u, v, bci(key), any);
 }
 

@@ -38,25 +38,66 @@ inline __attribute__((noinline)) void exactSides(const F qa[3], const F qb[3], F
         *w[i] = ld(side[i]);
 }
 
-// The test on W rays of directions (dx, dy, dz) against the corners'
-// offsets (px, py, pz)[i] from their origins: the lanes hit at a t in
-// [TRIANGLE_NEAREST_HIT, tmax], with t, u and v.
-inline __attribute__((always_inline)) M lanesHit(F dx, F dy, F dz, const F px[3], const F py[3], const F pz[3],
-                                                 F tmax, F* t, F* u, F* v)
+// The major axis the lanes share (see watertight_detail::majorAxis), or
+// MIXED_AXES when they do not all share one.
+const int MIXED_AXES = 3;
+
+inline __attribute__((always_inline)) int lanesAxis(F dx, F dy, F dz)
 {
-    const F ax = absf(dx), ay = absf(dy), az = absf(dz), zero = bc(0.0f);
-    const M zMajor = mand(ge(az, ax), ge(az, ay));
-    const M yMajor = mandnot(ge(ay, ax), zMajor);
-    F qa[3], qb[3];
-    for (int i = 0; i < 3; i++) {
-        const F c0 = sub(mul(py[i], dz), mul(pz[i], dy));
-        const F c1 = sub(mul(pz[i], dx), mul(px[i], dz));
-        const F c2 = sub(mul(px[i], dy), mul(py[i], dx));
-        qa[i] = sel(zMajor, c0, sel(yMajor, c2, c1));
-        qb[i] = sel(zMajor, c1, sel(yMajor, c0, c2));
+    const F ax = absf(dx), ay = absf(dy), az = absf(dz);
+    const unsigned all = W == 32 ? 0xffffffffu : (1u << W) - 1;
+    const unsigned z = bits(mand(ge(az, ax), ge(az, ay))), y = bits(ge(ay, ax)) & ~z;
+    if (z == all)
+        return 2;
+    if (y == all)
+        return 1;
+    return (z | y) == 0 ? 0 : MIXED_AXES;
+}
+
+// Of c = p x d, the two components watertight_detail::across keeps, for
+// lanes whose major axis is AXIS, or chosen lane by lane.
+template <int AXIS>
+inline __attribute__((always_inline)) void acrossLanes(F px, F py, F pz, F dx, F dy, F dz, F* qa, F* qb)
+{
+    if (AXIS == 2) {
+        *qa = sub(mul(py, dz), mul(pz, dy));
+        *qb = sub(mul(pz, dx), mul(px, dz));
+    } else if (AXIS == 0) {
+        *qa = sub(mul(pz, dx), mul(px, dz));
+        *qb = sub(mul(px, dy), mul(py, dx));
+    } else if (AXIS == 1) {
+        *qa = sub(mul(px, dy), mul(py, dx));
+        *qb = sub(mul(py, dz), mul(pz, dy));
+    } else {
+        const F ax = absf(dx), ay = absf(dy), az = absf(dz);
+        const M zMajor = mand(ge(az, ax), ge(az, ay));
+        const M yMajor = mandnot(ge(ay, ax), zMajor);
+        const F c0 = sub(mul(py, dz), mul(pz, dy));
+        const F c1 = sub(mul(pz, dx), mul(px, dz));
+        const F c2 = sub(mul(px, dy), mul(py, dx));
+        *qa = sel(zMajor, c0, sel(yMajor, c2, c1));
+        *qb = sel(zMajor, c1, sel(yMajor, c0, c2));
     }
+}
+
+// The test on W rays of directions (dx, dy, dz) whose major axes AXIS
+// says, against the corners' offsets (px, py, pz)[i] from their origins:
+// the lanes hit at a t in [TRIANGLE_NEAREST_HIT, tmax], with t, u and v.
+template <int AXIS>
+inline __attribute__((always_inline)) M lanesHitOn(F dx, F dy, F dz, const F px[3], const F py[3], const F pz[3],
+                                                   F tmax, F* t, F* u, F* v)
+{
+    const F zero = bc(0.0f);
+    F qa[3], qb[3];
+    for (int i = 0; i < 3; i++)
+        acrossLanes<AXIS>(px[i], py[i], pz[i], dx, dy, dz, &qa[i], &qb[i]);
     F wa = sub(mul(qa[1], qb[2]), mul(qb[1], qa[2]));
     F wb = sub(mul(qa[2], qb[0]), mul(qb[2], qa[0]));
+    // Two sides of opposite signs already say the ray misses (a side that
+    // is not zero keeps its sign): most tests end here.
+    const M apart = mor(mand(lt(wa, zero), gt(wb, zero)), mand(gt(wa, zero), lt(wb, zero)));
+    if (bits(mnot(apart)) == 0)
+        return mnone();
     F wc = sub(mul(qa[0], qb[1]), mul(qb[0], qa[1]));
     const M flat = mor(mor(eq(wa, zero), eq(wb, zero)), eq(wc, zero));
     if (bits(flat) != 0) {
@@ -79,14 +120,30 @@ inline __attribute__((always_inline)) M lanesHit(F dx, F dy, F dz, const F px[3]
     return mandnot(mand(ge(*t, bc(TRIANGLE_NEAREST_HIT)), le(*t, tmax)), miss);
 }
 
+// lanesHitOn for the lanes' `axis` as lanesAxis gives it.
+inline __attribute__((always_inline)) M lanesHit(int axis, F dx, F dy, F dz, const F px[3], const F py[3],
+                                                 const F pz[3], F tmax, F* t, F* u, F* v)
+{
+    switch (axis) {
+    case 0:
+        return lanesHitOn<0>(dx, dy, dz, px, py, pz, tmax, t, u, v);
+    case 1:
+        return lanesHitOn<1>(dx, dy, dz, px, py, pz, tmax, t, u, v);
+    case 2:
+        return lanesHitOn<2>(dx, dy, dz, px, py, pz, tmax, t, u, v);
+    default:
+        return lanesHitOn<MIXED_AXES>(dx, dy, dz, px, py, pz, tmax, t, u, v);
+    }
+}
+
 // The same with the offsets every lane shares.
-inline __attribute__((always_inline)) M sharedHit(F dx, F dy, F dz, const CornerOffsets& c, F tmax, F* t, F* u,
-                                                  F* v)
+inline __attribute__((always_inline)) M sharedHit(int axis, F dx, F dy, F dz, const CornerOffsets& c, F tmax, F* t,
+                                                  F* u, F* v)
 {
     const F px[3] = {bc(c.p[0][0]), bc(c.p[1][0]), bc(c.p[2][0])};
     const F py[3] = {bc(c.p[0][1]), bc(c.p[1][1]), bc(c.p[2][1])};
     const F pz[3] = {bc(c.p[0][2]), bc(c.p[1][2]), bc(c.p[2][2])};
-    return lanesHit(dx, dy, dz, px, py, pz, tmax, t, u, v);
+    return lanesHit(axis, dx, dy, dz, px, py, pz, tmax, t, u, v);
 }
 
 } // namespace watertight_impl
