@@ -167,12 +167,12 @@ CAMERA_KERNEL void triangleShared(TileRays& p, int l, const SharedTriangle& T)
 
 // The watertight test on lanes l .. l + W - 1 of a packet, its hit fields
 // written only when some lane is hit.
-CAMERA_KERNEL void watertightShared(TileRays& p, int l, const CornerOffsets& c)
+CAMERA_KERNEL void watertightShared(TileRays& p, int l, const watertight_impl::SharedLanes& c)
 {
     const F t = ld(p.t + l), dx = ld(p.dx + l), dy = ld(p.dy + l), dz = ld(p.dz + l);
     F ts = bc(0.0f), u = ts, v = ts;
     const int axis = watertight_impl::lanesAxis(dx, dy, dz);
-    const M hit = watertight_impl::sharedHit(axis, dx, dy, dz, c, t, &ts, &u, &v);
+    const M hit = watertight_impl::lanesHit(axis, dx, dy, dz, c.px, c.py, c.pz, t, &ts, &u, &v);
     if (bits(hit) == 0)
         return;
     st(p.t + l, sel(hit, ts, t));
@@ -280,7 +280,8 @@ void leaf(TileRays* packets, float* farthest, int stride, const uint32_t* list,
     }
     const float o[3] = {origin.x, origin.y, origin.z};
     for (int i = 0; i < prims->numtris && prims->corners != nullptr; i++) {
-        const CornerOffsets tri = cornerOffsets(prims->corners[prims->tris[i].key], o, prims->tris[i].key);
+        const watertight_impl::SharedLanes tri =
+            watertight_impl::sharedLanes(cornerOffsets(prims->corners[prims->tris[i].key], o, prims->tris[i].key));
         primitiveOnPackets(packets, stride, masks, grid, gc0, gr0, gc1, gr1, gw, prims->triRects[i], x0, y0,
                            [&](TileRays& p, int l) { watertightShared(p, l, tri); });
     }

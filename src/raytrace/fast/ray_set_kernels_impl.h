@@ -178,13 +178,8 @@ KERNEL void watertight(Lanes& l, const F px[3], const F py[3], const F pz[3], in
 
 KERNEL void sharedWatertight(Lanes& l, const CornerOffsets& c, int any)
 {
-    F px[3], py[3], pz[3];
-    for (int i = 0; i < 3; i++) {
-        px[i] = bc(c.p[i][0]);
-        py[i] = bc(c.p[i][1]);
-        pz[i] = bc(c.p[i][2]);
-    }
-    watertight(l, px, py, pz, c.key, any);
+    const watertight_impl::SharedLanes s = watertight_impl::sharedLanes(c);
+    watertight(l, s.px, s.py, s.pz, c.key, any);
 }
 
 KERNEL void cornersWatertight(Lanes& l, const TriangleCorners& c, int key, int any)

@@ -136,14 +136,23 @@ inline __attribute__((always_inline)) M lanesHit(int axis, F dx, F dy, F dz, con
     }
 }
 
-// The same with the offsets every lane shares.
-inline __attribute__((always_inline)) M sharedHit(int axis, F dx, F dy, F dz, const CornerOffsets& c, F tmax, F* t,
-                                                  F* u, F* v)
+// Corner offsets every lane shares, broadcast once for all the packets a
+// triangle is tested on.
+struct SharedLanes {
+    F px[3], py[3], pz[3];
+    int key;
+};
+
+inline __attribute__((always_inline)) SharedLanes sharedLanes(const CornerOffsets& c)
 {
-    const F px[3] = {bc(c.p[0][0]), bc(c.p[1][0]), bc(c.p[2][0])};
-    const F py[3] = {bc(c.p[0][1]), bc(c.p[1][1]), bc(c.p[2][1])};
-    const F pz[3] = {bc(c.p[0][2]), bc(c.p[1][2]), bc(c.p[2][2])};
-    return lanesHit(axis, dx, dy, dz, px, py, pz, tmax, t, u, v);
+    SharedLanes s;
+    for (int i = 0; i < 3; i++) {
+        s.px[i] = bc(c.p[i][0]);
+        s.py[i] = bc(c.p[i][1]);
+        s.pz[i] = bc(c.p[i][2]);
+    }
+    s.key = c.key;
+    return s;
 }
 
 } // namespace watertight_impl
