@@ -14,8 +14,10 @@
 // --quick leaves out the spheres above 10 k triangles; --only runs the
 // scenes whose name contains NAME ("image sizes" is a section of its own:
 // DACRT by frame and by camera and Embree at 960 x 540, 1920 x 1080 and
-// 3840 x 2160; and "tile sizes" the last: DACRT by camera from tiles of 8
-// pixels to one tile for the whole image); scenes with more than --rows-limit
+// 3840 x 2160; "holes" the rays that pass between the triangles of
+// gambit's closed pieces with the standard and the watertight test; and
+// "tile sizes" the last: DACRT by camera from tiles of 8 pixels to one tile
+// for the whole image); scenes with more than --rows-limit
 // triangles (default 1 100 000) leave out the engines that trace by rows
 // with a scene copy per row and one ray at a time; --size sets the image
 // (width a multiple of 64, height a multiple of 4 from 8, at most
