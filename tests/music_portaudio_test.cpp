@@ -17,6 +17,7 @@
 
 #include "globals.h"
 #include "music/player.h"
+#include "music/song_place.h"
 #include "support/music_support.h"
 
 namespace {
@@ -90,7 +91,8 @@ struct PortAudioCase {
     int fall;
     bool wholeSong;  // otherwise the sink must get nothing
     const char* log; // everything printed, the libraries' own included;
-                     // null: only libopenmpt's lines about the module
+                     // null: libopenmpt's lines about the module, then
+                     // the line that no place has a song
 };
 
 const char* const NO_DEVICE_LINE = "glimmerfall: no sound output device could be opened; playing without sound\n";
@@ -103,7 +105,7 @@ TEST(MusicPortAudio, ThreadPlaysThroughALSAOrEndsQuietly)
 
     const PortAudioCase cases[] = {
         {"song into a file sink", true, SONG, 10, true, ""},
-        {"no song: the stream opens and closes", true, NO_SONG, 0, false, ""},
+        {"no song: the stream opens and closes", true, NO_SONG, 0, false, nullptr},
         {"song libopenmpt cannot load", true, GARBAGE, 0, false, nullptr},
         {"no audio device", false, SONG, 0, false, NO_DEVICE_LINE},
     };
@@ -125,6 +127,11 @@ TEST(MusicPortAudio, ThreadPlaysThroughALSAOrEndsQuietly)
         if (c.log) {
             EXPECT_EQ(log, c.log) << c.name;
         } else {
+            // Nothing in the data folder or beside the test program either.
+            const std::string noSong = noSongLine("glimmerfall", songDataFolder());
+            ASSERT_GE(log.size(), noSong.size()) << c.name << ": " << log;
+            EXPECT_EQ(log.substr(log.size() - noSong.size()), noSong) << c.name;
+            log.resize(log.size() - noSong.size());
             for (size_t at = 0; at < log.size();) {
                 EXPECT_EQ(log.compare(at, 9, "openmpt: "), 0) << c.name << ": " << log;
                 size_t end = log.find('\n', at);

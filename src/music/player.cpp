@@ -12,6 +12,7 @@
 
 #include "globals.h"
 #include "music/quiet_audio.h"
+#include "music/song_place.h"
 
 std::map<int, std::map<int, int>>& effectsforpattern = *new std::map<int, std::map<int, int>>;
 
@@ -20,6 +21,9 @@ std::map<int, std::map<int, int>>& effectsforpattern = *new std::map<int, std::m
 static int16_t left[BUFFERSIZE];
 static int16_t right[BUFFERSIZE];
 static const int16_t* const buffers[2] = {left, right};
+
+// The name the player's lines on stderr begin with.
+static const char* const PLAYER_NAME = "glimmerfall";
 
 // ---------------------------------------------------------------------------
 // The blocking PortAudio sink. Every failure leaves PortAudio terminated, so
@@ -48,7 +52,7 @@ static int portAudioOpen(void* ctx)
     int opened = openDefaultStream((PaStream**)ctx);
     restoreAudioLibraries();
     if (!opened)
-        fprintf(stderr, "glimmerfall: no sound output device could be opened; playing without sound\n");
+        fprintf(stderr, "%s: no sound output device could be opened; playing without sound\n", PLAYER_NAME);
     return opened;
 }
 
@@ -116,24 +120,42 @@ int cueAt(int pattern, int row)
     return 1;
 }
 
+// Plays an opened module to its end into an opened sink, then lets it go.
+static void playOpened(openmpt_module* mod, const AudioSink* sink)
+{
+    for (;;) {
+        size_t count = openmpt_module_read_stereo(mod, SAMPLERATE, BUFFERSIZE, left, right);
+        if (count == 0)
+            break;
+        // A sink that refuses frames would otherwise let the module race
+        // through its cues at decoding speed.
+        if (!sink->write(sink->ctx, buffers, count))
+            break;
+        cueAt(openmpt_module_get_current_pattern(mod), openmpt_module_get_current_row(mod));
+    }
+    openmpt_module_destroy(mod);
+}
+
 void playModule(const char* path, const AudioSink* sink)
 {
     if (!sink->open(sink->ctx))
         return;
     openmpt_module* mod = openSong(path);
-    if (mod) {
-        for (;;) {
-            size_t count = openmpt_module_read_stereo(mod, SAMPLERATE, BUFFERSIZE, left, right);
-            if (count == 0)
-                break;
-            // A sink that refuses frames would otherwise let the module race
-            // through its cues at decoding speed.
-            if (!sink->write(sink->ctx, buffers, count))
-                break;
-            cueAt(openmpt_module_get_current_pattern(mod), openmpt_module_get_current_row(mod));
-        }
-        openmpt_module_destroy(mod);
-    }
+    if (mod)
+        playOpened(mod, sink);
+    sink->close(sink->ctx);
+}
+
+void playFirstSong(const std::vector<std::string>& places, const AudioSink* sink)
+{
+    if (!sink->open(sink->ctx))
+        return;
+    std::string found;
+    openmpt_module* mod = openFirstSong(places, &found);
+    if (mod)
+        playOpened(mod, sink);
+    else
+        fputs(noSongLine(PLAYER_NAME, songDataFolder()).c_str(), stderr);
     sink->close(sink->ctx);
 }
 
@@ -141,7 +163,7 @@ void thread(void)
 {
     PaStream* stream = nullptr;
     const AudioSink sink = {&stream, portAudioOpen, portAudioWrite, portAudioClose};
-    playModule("song.mptm", &sink);
+    playFirstSong(songPlaces(SONG_FILE, songDataFolder(), programFolder()), &sink);
 }
 
 void fillDefaultCues(void)

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <string>
+#include <vector>
 
 // pattern -> row -> flag. Only with cuelock held. Heap-allocated and never
 // destroyed, so the detached player can use it until the process is gone.
@@ -31,10 +33,15 @@ struct AudioSink {
     void (*close)(void* ctx);
 };
 
-// The player thread body: plays "song.mptm" from the working directory once
-// on the default audio output. Without an audio device, or without a module it
-// can load, it ends at once and raises no cue.
+// The player thread body: plays the song once on the default audio output,
+// from the first of its places (see song_place.h) that holds one. Without an
+// audio device, or without a module it can load (then with one line on
+// stderr), it ends at once and raises no cue.
 void thread(void);
+
+// Opens sink, plays the first module of places that loads, and closes sink;
+// with one line on stderr when none loads.
+void playFirstSong(const std::vector<std::string>& places, const AudioSink* sink);
 
 // Plays the module at path once into sink, firing the cues after each chunk.
 // Ends when the module ends, the sink fails, or the module cannot be loaded.
