@@ -28,6 +28,7 @@ void rays(const CameraView* view, int c0, int r0, int tw, int th, TileRays* out)
         }
     alignas(64) float dx[W], dy[W], dz[W];
     const int left = 4 * c0, right = 4 * (c0 + tw);
+    static_assert(watertight_impl::MIXED_AXES == 3, "TileRays.axis says 3 for mixed axes");
     for (int r = 0; r < 4 * th; r++) {
         float yf = imageRowOffset(4 * r0 + r, view->height);
         primary_impl::RowBasis basis = primary_impl::rowBasis(&view->cam, view->right, view->width, yf);
@@ -49,6 +50,15 @@ void rays(const CameraView* view, int c0, int r0, int tw, int th, TileRays* out)
                 }
             }
         }
+    }
+    for (int k = 0; k < tw * th; k++) {
+        TileRays& p = out[k];
+        int axis = watertight_impl::lanesAxis(ld(p.dx), ld(p.dy), ld(p.dz));
+        for (int l = W; l < 16; l += W)
+            axis = watertight_impl::lanesAxis(ld(p.dx + l), ld(p.dy + l), ld(p.dz + l)) == axis
+                       ? axis
+                       : watertight_impl::MIXED_AXES;
+        p.axis = axis;
     }
 }
 
@@ -167,12 +177,18 @@ CAMERA_KERNEL void triangleShared(TileRays& p, int l, const SharedTriangle& T)
 
 // The watertight test on lanes l .. l + W - 1 of a packet, its hit fields
 // written only when some lane is hit.
+// AXIS is the major axis every packet shares, or PACKET_AXES to take each
+// packet's own.
+const int PACKET_AXES = -1;
+
+template <int AXIS>
 CAMERA_KERNEL void watertightShared(TileRays& p, int l, const watertight_impl::SharedLanes& c)
 {
     const F t = ld(p.t + l), dx = ld(p.dx + l), dy = ld(p.dy + l), dz = ld(p.dz + l);
     F ts = bc(0.0f), u = ts, v = ts;
-    const int axis = watertight_impl::lanesAxis(dx, dy, dz);
-    const M hit = watertight_impl::lanesHit(axis, dx, dy, dz, c.px, c.py, c.pz, t, &ts, &u, &v);
+    const M hit = AXIS == PACKET_AXES
+                      ? watertight_impl::lanesHit(p.axis, dx, dy, dz, c.px, c.py, c.pz, t, &ts, &u, &v)
+                      : watertight_impl::lanesHitOn<AXIS < 0 ? 0 : AXIS>(dx, dy, dz, c.px, c.py, c.pz, t, &ts, &u, &v);
     if (bits(hit) == 0)
         return;
     st(p.t + l, sel(hit, ts, t));
@@ -257,6 +273,33 @@ CAMERA_KERNEL void primitiveOnPackets(TileRays* packets, int stride, const uint1
     }
 }
 
+// The leaf's triangles with the watertight test, on packets whose major
+// axis AXIS gives.
+template <int AXIS>
+void watertightTriangles(TileRays* packets, int stride, const uint16_t* masks, const int* grid, int gc0, int gr0,
+                         int gc1, int gr1, int gw, const CameraLeaf* prims, vec3 origin, int x0, int y0)
+{
+    const float o[3] = {origin.x, origin.y, origin.z};
+    for (int i = 0; i < prims->numtris; i++) {
+        const watertight_impl::SharedLanes tri =
+            watertight_impl::sharedLanes(cornerOffsets(prims->corners[prims->tris[i].key], o, prims->tris[i].key));
+        primitiveOnPackets(packets, stride, masks, grid, gc0, gr0, gc1, gr1, gw, prims->triRects[i], x0, y0,
+                           [&](TileRays& p, int l) { watertightShared<AXIS>(p, l, tri); });
+    }
+}
+
+// The axis every listed packet shares, or PACKET_AXES.
+int sharedAxis(const TileRays* packets, int stride, const uint32_t* list, int n)
+{
+    if (n == 0)
+        return PACKET_AXES;
+    const int first = packets[(list[0] >> 16) * stride + (list[0] & 0xffff)].axis;
+    for (int k = 1; k < n; k++)
+        if (packets[(list[k] >> 16) * stride + (list[k] & 0xffff)].axis != first)
+            return PACKET_AXES;
+    return first == watertight_impl::MIXED_AXES ? PACKET_AXES : first;
+}
+
 void leaf(TileRays* packets, float* farthest, int stride, const uint32_t* list,
           const uint16_t* masks, int n, vec3 origin, const CameraLeaf* prims, int x0, int y0, int* grid)
 {
@@ -278,12 +321,12 @@ void leaf(TileRays* packets, float* farthest, int stride, const uint32_t* list,
         primitiveOnPackets(packets, stride, masks, grid, gc0, gr0, gc1, gr1, gw, prims->sphereRects[i], x0, y0,
                            [&](TileRays& p, int l) { sphereShared(p, l, sphere); });
     }
-    const float o[3] = {origin.x, origin.y, origin.z};
-    for (int i = 0; i < prims->numtris && prims->corners != nullptr; i++) {
-        const watertight_impl::SharedLanes tri =
-            watertight_impl::sharedLanes(cornerOffsets(prims->corners[prims->tris[i].key], o, prims->tris[i].key));
-        primitiveOnPackets(packets, stride, masks, grid, gc0, gr0, gc1, gr1, gw, prims->triRects[i], x0, y0,
-                           [&](TileRays& p, int l) { watertightShared(p, l, tri); });
+    if (prims->corners != nullptr && prims->numtris > 0) {
+        void (*const byAxis[4])(TileRays*, int, const uint16_t*, const int*, int, int, int, int, int, const CameraLeaf*,
+                                vec3, int, int) = {watertightTriangles<PACKET_AXES>, watertightTriangles<0>,
+                                                   watertightTriangles<1>, watertightTriangles<2>};
+        byAxis[sharedAxis(packets, stride, list, n) + 1](packets, stride, masks, grid, gc0, gr0, gc1, gr1, gw, prims,
+                                                         origin, x0, y0);
     }
     for (int i = 0; i < prims->numtris && prims->corners == nullptr; i++) {
         const SharedTriangle tri = sharedTriangle(prims->tris[i], origin);

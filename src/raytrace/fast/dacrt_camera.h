@@ -73,6 +73,7 @@ struct alignas(64) TileRays {
     float dx[16], dy[16], dz[16];
     float t[16], u[16], v[16];
     int hit[16];
+    int axis; // the axis all 16 directions are largest along, or 3 (for the watertight test)
 };
 
 // Traces the view's rays against s (keys as packSceneAOS gives them) and
