@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "glimmerfall/raytrace.h"
@@ -51,7 +52,8 @@ GfScene* makeScene(const ApiScene& s)
 // them, or taken as they are (a camera's rays are unit already, and
 // normalising again would move their last bits).
 enum Directions { AS_GIVEN, NORMALISED };
-std::vector<GfHit> bruteForce(const ApiScene& s, const std::vector<GfRay>& rays, Directions directions)
+std::vector<GfHit> bruteForce(const ApiScene& s, const std::vector<GfRay>& rays, Directions directions,
+                              GfTriangleTest test)
 {
     std::vector<StorageTriangle> tris(s.numTris());
     std::vector<StorageSphere> balls(s.numSpheres());
@@ -64,6 +66,9 @@ std::vector<GfHit> bruteForce(const ApiScene& s, const std::vector<GfRay>& rays,
     }
     SceneAOS aos = generateSceneGraphFromStorageAOS(tris.data(), balls.data(), tris.size(), balls.size());
     PackedScene packed = packScene(&aos);
+    // The caller's corners, nine floats a triangle, are the test's records.
+    if (test == GF_TRIANGLES_WATERTIGHT)
+        packed.corners = reinterpret_cast<const TriangleCorners*>(s.tris.data());
     RaySet set = allocRaySet((int)rays.size());
     set.count = (int)rays.size();
     for (size_t k = 0; k < rays.size(); k++) {
@@ -107,11 +112,15 @@ void expectSameHits(const std::vector<GfHit>& got, const std::vector<GfHit>& wan
 
 const GfVectorPath PATHS[] = {GF_PATH_SSE2, GF_PATH_AVX2, GF_PATH_AVX512};
 
-TEST(RaytraceApi, CameraImageIsBruteForceOnEveryPathFromInsideAndOutside)
+// Both triangle tests, each against brute force under the same test.
+class RaytraceApiTests : public ::testing::TestWithParam<GfTriangleTest> {};
+
+TEST_P(RaytraceApiTests, CameraImageIsBruteForceOnEveryPathFromInsideAndOutside)
 {
     const ApiScene s = randomScene(11, 300, 20);
     GfScene* scene = makeScene(s);
     ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(gfSceneSetTriangleTest(scene, GetParam()), GF_OK);
     const GfCamera cameras[] = {
         {{-6, 0.5f, 0.3f}, {0, 0, 0}, {0, 1, 0}, 50, 64, 48},   // outside the scene's box
         {{0.1f, -0.2f, 0.3f}, {1, 2, 0}, {0, 0, 1}, 90, 40, 60}, // inside it, tilted up
@@ -122,7 +131,7 @@ TEST(RaytraceApi, CameraImageIsBruteForceOnEveryPathFromInsideAndOutside)
         for (int y = 0; y < cam.height; y++)
             for (int x = 0; x < cam.width; x++)
                 ASSERT_EQ(gfCameraRay(&cam, x, y, &rays[(size_t)y * cam.width + x]), GF_OK);
-        const std::vector<GfHit> want = bruteForce(s, rays, AS_GIVEN);
+        const std::vector<GfHit> want = bruteForce(s, rays, AS_GIVEN, GetParam());
         for (GfVectorPath path : PATHS) {
             if (gfSetVectorPath(path) != GF_OK)
                 continue;
@@ -135,11 +144,12 @@ TEST(RaytraceApi, CameraImageIsBruteForceOnEveryPathFromInsideAndOutside)
     gfSceneRelease(scene);
 }
 
-TEST(RaytraceApi, AnyRaysNearestAndOccludedAreBruteForce)
+TEST_P(RaytraceApiTests, AnyRaysNearestAndOccludedAreBruteForce)
 {
     const ApiScene s = randomScene(23, 400, 30);
     GfScene* scene = makeScene(s);
     ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(gfSceneSetTriangleTest(scene, GetParam()), GF_OK);
     std::mt19937 gen(5);
     std::uniform_real_distribution<float> where(-3, 3), range(0, 2);
     std::vector<GfRay> rays(5000);
@@ -157,7 +167,7 @@ TEST(RaytraceApi, AnyRaysNearestAndOccludedAreBruteForce)
     for (size_t k = 0; k < 1000; k++)
         for (int i = 0; i < 3; i++)
             rays[k].origin[i] = 0.5f;
-    const std::vector<GfHit> want = bruteForce(s, rays, NORMALISED);
+    const std::vector<GfHit> want = bruteForce(s, rays, NORMALISED, GetParam());
     std::vector<GfHit> nearest(rays.size()), occluded(rays.size());
     for (GfVectorPath path : PATHS) {
         if (gfSetVectorPath(path) != GF_OK)
@@ -178,6 +188,11 @@ TEST(RaytraceApi, AnyRaysNearestAndOccludedAreBruteForce)
     gfSetVectorPath(GF_PATH_AUTO);
     gfSceneRelease(scene);
 }
+
+INSTANTIATE_TEST_SUITE_P(Tests, RaytraceApiTests, ::testing::Values(GF_TRIANGLES_STANDARD, GF_TRIANGLES_WATERTIGHT),
+                         [](const ::testing::TestParamInfo<GfTriangleTest>& i) {
+                             return std::string(i.param == GF_TRIANGLES_WATERTIGHT ? "Watertight" : "Standard");
+                         });
 
 TEST(RaytraceApi, CameraLooksAtItsTargetWithUpAndRightWhereTheySay)
 {
@@ -257,6 +272,8 @@ TEST(RaytraceApi, BadInputIsRefusedWithItsStatusAndNothingTraced)
         EXPECT_EQ(gfCameraRay(&cam, 0, 0, &ray), c.status) << c.name;
     }
     EXPECT_EQ(hits[0].key, 7) << "nothing written on a refusal";
+    EXPECT_EQ(gfSceneSetTriangleTest(nullptr, GF_TRIANGLES_WATERTIGHT), GF_ERROR_NULL);
+    EXPECT_EQ(gfSceneSetTriangleTest(scene, (GfTriangleTest)7), GF_ERROR_INVALID);
     EXPECT_EQ(gfTraceCamera(nullptr, &good, hits.data()), GF_ERROR_NULL);
     EXPECT_EQ(gfTraceCamera(scene, nullptr, hits.data()), GF_ERROR_NULL);
     EXPECT_EQ(gfTraceCamera(scene, &good, nullptr), GF_ERROR_NULL);

@@ -12,7 +12,7 @@
  * single precision) and sphere test, on every vector path and thread count.
  * Where two primitives are hit at the very same t, either key may be kept.
  *
- * Limits of the tests, shared with the brute-force answer:
+ * Limits of the standard tests, shared with the brute-force answer:
  * - A triangle whose edges u = b - a and v = c - a give |u x v| below 1e-4
  *   (that is, twice its area, in the scene's units squared) is never hit,
  *   and neither is a triangle seen so nearly edge-on that
@@ -67,6 +67,22 @@ GfStatus gfSceneCreate(const float* triangles, const int* triangleKeys, size_t n
 
 /* Releases a scene; null is allowed. */
 void gfSceneRelease(GfScene* scene);
+
+/* The triangle test a scene is traced with. The standard test is the one
+ * described at the top. The watertight test (after Woop, Benthin and Wald
+ * 2013) lets no ray pass between two triangles that share an edge or a
+ * corner exactly, as the triangles of a closed mesh do, and has no size or
+ * parallel threshold: every triangle of non-zero area can be hit. It costs
+ * more: about 1.8 x the standard test's work on a camera image of many
+ * small triangles. Triangle hits nearer than 1e-4 along the ray still do
+ * not count. Either way every call gives brute force's answer under the
+ * chosen test, bit for bit. */
+typedef enum GfTriangleTest {
+    GF_TRIANGLES_STANDARD = 0, /* the default */
+    GF_TRIANGLES_WATERTIGHT
+} GfTriangleTest;
+
+GfStatus gfSceneSetTriangleTest(GfScene* scene, GfTriangleTest test);
 
 /* A ray's answer: t is the distance along the unit direction (+infinity for
  * a miss), key the primitive's key (-1 for a miss: where -1 is also a key of

@@ -114,13 +114,34 @@ GfStatus gfSceneCreate(const float* triangles, const int* triangleKeys, size_t n
     GfScene* made = new (std::nothrow) GfScene;
     if (!made)
         return GF_ERROR_MEMORY;
-    made->keys.resize(numTriangles + numSpheres);
+    // Out of memory here is a status, not an exception through C.
+    try {
+        made->keys.resize(numTriangles + numSpheres);
+        made->corners.resize(numTriangles);
+        made->packed = packPrimitives(triangles, numTriangles, spheres, numSpheres);
+    } catch (const std::bad_alloc&) {
+        delete made;
+        return GF_ERROR_MEMORY;
+    }
     for (size_t i = 0; i < numTriangles; i++)
         made->keys[i] = triangleKeys ? triangleKeys[i] : (int)i;
     for (size_t i = 0; i < numSpheres; i++)
         made->keys[numTriangles + i] = sphereKeys ? sphereKeys[i] : (int)(numTriangles + i);
-    made->packed = packPrimitives(triangles, numTriangles, spheres, numSpheres);
+    for (size_t i = 0; i < numTriangles; i++)
+        for (int c = 0; c < 3; c++)
+            for (int k = 0; k < 3; k++)
+                made->corners[i].p[c][k] = triangles[9 * i + 3 * c + k];
     *scene = made;
+    return GF_OK;
+}
+
+GfStatus gfSceneSetTriangleTest(GfScene* scene, GfTriangleTest test)
+{
+    if (!scene)
+        return GF_ERROR_NULL;
+    if (test != GF_TRIANGLES_STANDARD && test != GF_TRIANGLES_WATERTIGHT)
+        return GF_ERROR_INVALID;
+    scene->packed.corners = test == GF_TRIANGLES_WATERTIGHT ? scene->corners.data() : nullptr;
     return GF_OK;
 }
 

@@ -8,7 +8,8 @@
 
 struct GfScene {
     PackedScene packed;
-    std::vector<int> keys; // the caller's key of traversal key k
+    std::vector<int> keys;                // the caller's key of traversal key k
+    std::vector<TriangleCorners> corners; // by traversal key, for the watertight test
 };
 
 // The caller's answer for a traversal's hit (key -1 for none). A sphere hit
