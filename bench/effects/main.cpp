@@ -18,6 +18,7 @@
 #include "effects/chess.h"
 #include "effects/gambit.h"
 #include "effects/gambit_render.h"
+#include "display_steps.h"
 #include "gambit_lit.h"
 #include "effects/raytraced.h"
 #include "effects/rtdisplay.h"
@@ -113,7 +114,7 @@ Figures chessFigures(uint8_t* fb)
         glFinish();
     });
     f.display = medianMs([&] {
-        displayImage(fb);
+        displayImageOpaque(fb);
         glFinish();
     });
     return f;
@@ -159,7 +160,7 @@ GambitFigures gambitFigures(int segments, uint8_t* fb)
         double t3 = omp_get_wtime();
         renderGambit(&g, &view, pixelKernels(simdPath()), fb);
         double t4 = omp_get_wtime();
-        displayImageTextured(fb);
+        displayImageCopied(fb);
         glFinish();
         double t5 = omp_get_wtime();
         if (i < warmup)
@@ -236,6 +237,10 @@ int main(int argc, char** argv)
     // The spotlight at 16 s: the camera 16.4 units back, the full swarm of
     // 148 copies.
     const float spotlightTime = 16;
+    holdBall(spotlightTime);
+    traceSpotlight(spotlightTime, fb.data());
+    printDisplaySteps(fb.data());
+    printf("\n");
     printf("ray-traced effects at %zux%zu, milliseconds per frame (median of %d after %d warm-up)\n", xres, yres,
            frames, warmup);
     printf("renderer: %s\n", (const char*)glGetString(GL_RENDERER));
