@@ -171,14 +171,12 @@ void printDisplaySteps(const uint8_t* rgb)
     Target byBgra = makeTarget(GL_RGBA, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV);
     Target byBgra8 = makeTarget(GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV);
     Target byBgraBytes = makeTarget(GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE);
-    {
-        GLint f = 0, t = 0;
-        glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &f);
-        glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &t);
-        GLint bits[4];
-        glGetIntegerv(GL_RED_BITS, bits); glGetIntegerv(GL_GREEN_BITS, bits+1); glGetIntegerv(GL_BLUE_BITS, bits+2); glGetIntegerv(GL_ALPHA_BITS, bits+3);
-        printf("window read format %#x type %#x bits %d %d %d %d, GL %s\n", f, t, bits[0], bits[1], bits[2], bits[3], (const char*)glGetString(GL_VERSION));
-    }
+    // A window whose pixels are stored as sRGB takes no blit as a copy:
+    // the driver rasterises the texture onto it like a quad.
+    GLint encoding = 0;
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING,
+                                          &encoding);
+    printf("  window pixels stored as %s\n", encoding == GL_SRGB ? "sRGB" : "linear");
     printStep("upload RGB bytes (driver converts)", timeStep([&] { upload(byRgba, GL_RGB, GL_UNSIGNED_BYTE, rgb); }));
     printStep("upload RGBA bytes", timeStep([&] { upload(byRgba, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data()); }));
     printStep("upload BGRA, GL_UNSIGNED_INT_8_8_8_8_REV",

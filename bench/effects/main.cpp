@@ -55,8 +55,8 @@ struct Figures {
 
 void print(const char* effect, int threads, Figures f)
 {
-    printf("%-10s %7d %15.2f %11.2f %7.2f %9.2f %11.1f %6.2f\n", effect, threads, f.reference, f.traced,
-           f.text, f.display, f.call, 1000 / f.call);
+    printf("%-10s %7d %15.2f %11.2f %7.2f %9.2f (%3.0f%%) %11.1f %6.2f\n", effect, threads, f.reference, f.traced,
+           f.text, f.display, 100 * f.display / f.call, f.call, 1000 / f.call);
 }
 
 // The ball held at a fixed height, so every frame traces the same picture.
@@ -245,8 +245,8 @@ int main(int argc, char** argv)
            frames, warmup);
     printf("renderer: %s\n", (const char*)glGetString(GL_RENDERER));
     printf("vector path: %s\n", simdPathName(simdPath()));
-    printf("%-10s %7s %15s %11s %7s %9s %11s %6s\n", "effect", "threads", "image reference", "image",
-           "text", "display", "effect call", "fps");
+    printf("%-10s %7s %15s %11s %7s %16s %11s %6s\n", "effect", "threads", "image reference", "image",
+           "text", "display (% call)", "effect call", "fps");
     int threads = omp_get_max_threads();
     for (int n : {1, 2}) {
         if (gambitOnly)
