@@ -292,11 +292,26 @@ struct DisplaySize {
     size_t width, height;
 };
 
-// The textured quad shows the image pixel for pixel at 1:1, and zoomed into
-// a smaller window each window pixel shows an image pixel under it, whatever
-// projection and blending the effect left; it puts back the matrices and the
-// state it changed.
-TEST_F(RayTracedWindow, TexturedImageFillsTheWindowWithTheImage)
+// A way of putting the image on the window that an effect uses.
+struct DisplayPath {
+    const char* name;
+    void (*display)(const uint8_t* fb);
+    bool keepsState; // leaves matrices, enables and bindings as it found them
+};
+
+const DisplayPath displayPaths[] = {
+    {"glDrawPixels (spotlight)", displayImage, false},
+    {"copied (gambit)", displayImageCopied, true},
+    {"opaque (chess)", displayImageOpaque, false},
+};
+
+// Every path shows the image pixel for pixel, opaque, at 1:1; zoomed into a
+// smaller window each window pixel shows an image pixel under it; whatever
+// projection and blending the effect left. The copied path puts back the
+// matrices and the state it changed; the others leave the raster position
+// at the corner and the pixel zoom that fills the window, where the
+// blackout pixel is drawn next.
+TEST_F(RayTracedWindow, EveryDisplayPathShowsTheImage)
 {
     const size_t fullx = xscr, fully = yscr;
     std::vector<uint8_t> image(xres * yres * 3);
@@ -305,43 +320,84 @@ TEST_F(RayTracedWindow, TexturedImageFillsTheWindowWithTheImage)
         seed = seed * 1664525u + 1013904223u;
         b = (uint8_t)(seed >> 24);
     }
-    for (DisplaySize size : {DisplaySize{1920, 1080}, DisplaySize{960, 540}, DisplaySize{640, 360}}) {
-        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
-        xscr = size.width;
-        yscr = size.height;
-        startFrame();
-        overlayProjection();
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA);
-        GLfloat before[16], after[16];
-        GLint boundBefore = -1, bound = -1, matrixMode = 0;
-        glGetFloatv(GL_PROJECTION_MATRIX, before);
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundBefore);
-        displayImageTextured(image.data());
-        glGetFloatv(GL_PROJECTION_MATRIX, after);
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-        glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
-        EXPECT_EQ(0, memcmp(before, after, sizeof before)) << "projection changed";
-        EXPECT_TRUE(glIsEnabled(GL_BLEND));
-        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
-        EXPECT_EQ(GL_MODELVIEW, matrixMode);
-        EXPECT_EQ(boundBefore, bound);
-        glDisable(GL_BLEND);
-        Picture shown = readBackBuffer();
-
-        const double sx = (double)xres / size.width, sy = (double)yres / size.height;
-        size_t wrong = 0;
-        for (int y = 0; y < (int)size.height; y++)
-            for (int x = 0; x < (int)size.width; x++) {
-                bool found = false;
-                for (int j = (int)(y * sy); j < (int)std::ceil((y + 1) * sy) && !found; j++)
-                    for (int i = (int)(x * sx); i < (int)std::ceil((x + 1) * sx) && !found; i++)
-                        found = memcmp(shown.at(x, y), image.data() + ((size_t)j * xres + i) * 3, 3) == 0;
-                wrong += !found;
+    for (const DisplayPath& path : displayPaths)
+        for (DisplaySize size : {DisplaySize{1920, 1080}, DisplaySize{960, 540}, DisplaySize{640, 360}}) {
+            SCOPED_TRACE(std::string(path.name) + " " + std::to_string(size.width) + "x" +
+                         std::to_string(size.height));
+            xscr = size.width;
+            yscr = size.height;
+            startFrame();
+            overlayProjection();
+            glEnable(GL_BLEND);
+            // Adds the image onto the cleared window: the same bytes as no
+            // blending, so only a path that rescales or converts can differ.
+            glBlendFunc(GL_ONE_MINUS_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA);
+            GLfloat before[16], after[16];
+            GLint boundBefore = -1, bound = -1, matrixMode = 0;
+            glGetFloatv(GL_PROJECTION_MATRIX, before);
+            glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundBefore);
+            path.display(image.data());
+            glGetFloatv(GL_PROJECTION_MATRIX, after);
+            glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+            glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+            EXPECT_EQ(0, memcmp(before, after, sizeof before)) << "projection changed";
+            EXPECT_TRUE(glIsEnabled(GL_BLEND));
+            EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+            EXPECT_EQ(GL_MODELVIEW, matrixMode);
+            EXPECT_EQ(boundBefore, bound);
+            GLint readFramebuffer = -1, alignment = 0;
+            glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+            glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+            EXPECT_EQ(0, readFramebuffer);
+            EXPECT_EQ(1, alignment);
+            if (!path.keepsState) {
+                GLfloat raster[4], zoom[2];
+                glGetFloatv(GL_CURRENT_RASTER_POSITION, raster);
+                glGetFloatv(GL_ZOOM_X, &zoom[0]);
+                glGetFloatv(GL_ZOOM_Y, &zoom[1]);
+                EXPECT_EQ(0.0f, raster[0]);
+                EXPECT_EQ(0.0f, raster[1]);
+                EXPECT_EQ((float)xscr / (float)xres, zoom[0]);
+                EXPECT_EQ((float)yscr / (float)yres, zoom[1]);
             }
-        EXPECT_EQ(0u, wrong);
-    }
+            glDisable(GL_BLEND);
+            Picture shown = readBackBuffer();
+
+            const double sx = (double)xres / size.width, sy = (double)yres / size.height;
+            size_t wrong = 0, seeThrough = 0;
+            for (int y = 0; y < (int)size.height; y++)
+                for (int x = 0; x < (int)size.width; x++) {
+                    bool found = false;
+                    for (int j = (int)(y * sy); j < (int)std::ceil((y + 1) * sy) && !found; j++)
+                        for (int i = (int)(x * sx); i < (int)std::ceil((x + 1) * sx) && !found; i++)
+                            found = memcmp(shown.at(x, y), image.data() + ((size_t)j * xres + i) * 3, 3) == 0;
+                    wrong += !found;
+                    seeThrough += shown.at(x, y)[3] != 255;
+                }
+            EXPECT_EQ(0u, wrong);
+            EXPECT_EQ(0u, seeThrough) << "the image leaves the window opaque";
+        }
     xscr = fullx;
     yscr = fully;
     startFrame();
+}
+
+// The chess view by its display path against the same frame by
+// glDrawPixels: byte for byte the same window, overlay included.
+TEST_F(RayTracedWindow, ChessWindowIsTheSameByEitherDisplay)
+{
+    resetChess();
+    ASSERT_TRUE(centreCursor());
+    chessf(0, fb.data());
+    Picture shown = readBackBuffer();
+    // The same frame again, its image put there by glDrawPixels.
+    startFrame();
+    overlayProjection();
+    displayImage(fb.data());
+    drawVectorLines(viewFrame(horizontal, sinf(vertical), cosf(vertical)).right);
+    drawFpsLine(fps);
+    Picture reference = readBackBuffer();
+    ASSERT_EQ(reference.pixels.size(), shown.pixels.size());
+    EXPECT_TRUE(reference.pixels == shown.pixels);
+    resetChess();
 }

@@ -18,6 +18,7 @@
 #include "effects/chess.h"
 #include "effects/gambit.h"
 #include "effects/gambit_render.h"
+#include "display_steps.h"
 #include "gambit_lit.h"
 #include "effects/raytraced.h"
 #include "effects/rtdisplay.h"
@@ -54,8 +55,8 @@ struct Figures {
 
 void print(const char* effect, int threads, Figures f)
 {
-    printf("%-10s %7d %15.2f %11.2f %7.2f %9.2f %11.1f %6.2f\n", effect, threads, f.reference, f.traced,
-           f.text, f.display, f.call, 1000 / f.call);
+    printf("%-10s %7d %15.2f %11.2f %7.2f %9.2f (%3.0f%%) %11.1f %6.2f\n", effect, threads, f.reference, f.traced,
+           f.text, f.display, 100 * f.display / f.call, f.call, 1000 / f.call);
 }
 
 // The ball held at a fixed height, so every frame traces the same picture.
@@ -113,7 +114,7 @@ Figures chessFigures(uint8_t* fb)
         glFinish();
     });
     f.display = medianMs([&] {
-        displayImage(fb);
+        displayImageOpaque(fb);
         glFinish();
     });
     return f;
@@ -159,7 +160,7 @@ GambitFigures gambitFigures(int segments, uint8_t* fb)
         double t3 = omp_get_wtime();
         renderGambit(&g, &view, pixelKernels(simdPath()), fb);
         double t4 = omp_get_wtime();
-        displayImageTextured(fb);
+        displayImageCopied(fb);
         glFinish();
         double t5 = omp_get_wtime();
         if (i < warmup)
@@ -236,12 +237,16 @@ int main(int argc, char** argv)
     // The spotlight at 16 s: the camera 16.4 units back, the full swarm of
     // 148 copies.
     const float spotlightTime = 16;
+    holdBall(spotlightTime);
+    traceSpotlight(spotlightTime, fb.data());
+    printDisplaySteps(fb.data());
+    printf("\n");
     printf("ray-traced effects at %zux%zu, milliseconds per frame (median of %d after %d warm-up)\n", xres, yres,
            frames, warmup);
     printf("renderer: %s\n", (const char*)glGetString(GL_RENDERER));
     printf("vector path: %s\n", simdPathName(simdPath()));
-    printf("%-10s %7s %15s %11s %7s %9s %11s %6s\n", "effect", "threads", "image reference", "image",
-           "text", "display", "effect call", "fps");
+    printf("%-10s %7s %15s %11s %7s %16s %11s %6s\n", "effect", "threads", "image reference", "image",
+           "text", "display (% call)", "effect call", "fps");
     int threads = omp_get_max_threads();
     for (int n : {1, 2}) {
         if (gambitOnly)

@@ -187,7 +187,7 @@ void chessf(float time, uint8_t* fb)
     camera.center = moveEye(camera.center, view, heldKeys(win));
 
     traceChess(view.right, fb);
-    displayImage(fb);
+    displayImageOpaque(fb);
     drawBlackout(time);
 
     drawVectorLines(view.right);

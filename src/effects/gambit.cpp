@@ -164,7 +164,7 @@ void gambitf(float time, uint8_t* fb)
     drawLine(fb, gambitLightingLine(state.lighting), 48);
     drawLine(fb, first, 28);
     drawLine(fb, second, 8);
-    displayImageTextured(fb);
+    displayImageCopied(fb);
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "effects/bgra_image.h"
 #include "globals.h"
 #include "libfont.h"
 
@@ -21,66 +22,76 @@ void displayImage(const uint8_t* fb)
 
 namespace {
 
-// The image's texture, kept between frames so each frame only uploads. A
-// texture name belongs to one context: a new current context, or a name its
-// context no longer knows, gets a new one.
-struct ImageTexture {
+// The image's texture and the framebuffer object that reads it, kept between
+// frames so each frame only uploads. Names belong to one context: a new
+// current context, a name its context no longer knows, or another image
+// size makes new ones.
+struct ImageTarget {
     GLFWwindow* context;
-    GLuint name;
+    GLuint texture;
+    GLuint framebuffer; // 0 where the context has no framebuffer objects
+    size_t width, height;
 };
-ImageTexture image = {nullptr, 0};
+ImageTarget target = {nullptr, 0, 0, 0, 0};
 
-GLuint imageTexture(void)
+bool targetIsCurrent(void)
 {
-    GLFWwindow* current = glfwGetCurrentContext();
-    if (current == image.context && image.name != 0 && glIsTexture(image.name))
-        return image.name;
-    glGenTextures(1, &image.name);
-    image.context = current;
-    glBindTexture(GL_TEXTURE_2D, image.name);
+    return target.context == glfwGetCurrentContext() && target.texture != 0 && glIsTexture(target.texture) &&
+           target.width == xres && target.height == yres;
+}
+
+// Unsized GL_RGBA with the pixels' own format and type lets the driver store
+// the texture in that order, so that each upload is a plain copy (a sized
+// GL_RGBA8 gets red-first storage, and every upload a byte shuffle).
+void makeTarget(void)
+{
+    target.context = glfwGetCurrentContext();
+    target.width = xres;
+    target.height = yres;
+    glGenTextures(1, &target.texture);
+    glBindTexture(GL_TEXTURE_2D, target.texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, (GLsizei)xres, (GLsizei)yres, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    return image.name;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (GLsizei)xres, (GLsizei)yres, 0, GL_BGRA,
+                 GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    target.framebuffer = 0;
+    if (!GLEW_VERSION_3_0 && !GLEW_ARB_framebuffer_object)
+        return;
+    GLint bound = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
+    glGenFramebuffers(1, &target.framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.framebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture, 0);
+    if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glDeleteFramebuffers(1, &target.framebuffer);
+        target.framebuffer = 0;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)bound);
 }
 
-// The image widened to four bytes a pixel by the OpenMP threads: a
-// software renderer converts RGB on one thread while it uploads RGBA as a
-// plain copy (at 1920 x 1080, 2.4 ms against 0.5, and the widening on two
-// threads takes about 0.7).
+// The image widened to four bytes a pixel by the OpenMP threads: the driver
+// would rearrange RGB on one thread (2.6 ms at 1920 x 1080 against 0.6 to 1
+// on two), while it takes BGRA as a copy. Grows once, then reused.
 const uint8_t* widened(const uint8_t* fb)
 {
-    static std::vector<uint8_t> rgba;
+    static std::vector<uint8_t> bgra;
     const size_t pixels = xres * yres;
-    rgba.resize(pixels * 4);
-    uint8_t* out = rgba.data();
-#pragma omp parallel for schedule(static)
-    for (long long i = 0; i < (long long)pixels; i++) {
-        out[4 * i] = fb[3 * i];
-        out[4 * i + 1] = fb[3 * i + 1];
-        out[4 * i + 2] = fb[3 * i + 2];
-        out[4 * i + 3] = 255;
-    }
-    return out;
+    bgra.resize(pixels * BGRA_BYTES);
+    widenToBgra(fb, bgra.data(), pixels);
+    return bgra.data();
 }
 
-} // namespace
-
-void displayImageTextured(const uint8_t* fb)
+// The texture on a window-filling quad: where framebuffer objects are
+// missing.
+void drawTexturedQuad(void)
 {
-    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT);
-    glBindTexture(GL_TEXTURE_2D, imageTexture());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)xres, (GLsizei)yres, GL_RGBA, GL_UNSIGNED_BYTE, widened(fb));
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
-
     // Window pixels, the image's lower-left corner at the window's, as the
     // pixel zoom of displayImage puts it.
     GLint viewport[4];
@@ -107,7 +118,55 @@ void displayImageTextured(const uint8_t* fb)
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
+}
+
+// A framebuffer blit: no blending, texturing or matrices take part.
+void blitToWindow(void)
+{
+    GLint read = 0, draw = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, (GLint)xres, (GLint)yres, 0, 0, (GLint)xscr, (GLint)yscr, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)read);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)draw);
+}
+
+} // namespace
+
+void displayBgraImage(const uint8_t* bgra)
+{
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT);
+    if (!targetIsCurrent())
+        makeTarget();
+    glBindTexture(GL_TEXTURE_2D, target.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)xres, (GLsizei)yres, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                    bgra);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (target.framebuffer != 0)
+        blitToWindow();
+    else
+        drawTexturedQuad();
     glPopAttrib();
+}
+
+void displayImageCopied(const uint8_t* fb)
+{
+    displayBgraImage(widened(fb));
+}
+
+void displayImageOpaque(const uint8_t* fb)
+{
+    if (xscr != xres || yscr != yres) {
+        displayImage(fb);
+        return;
+    }
+    displayImageCopied(fb);
+    glRasterPos2i(0, 0);
+    glPixelZoom(1, 1);
 }
 
 float blackoutLevel(float time)

@@ -10,15 +10,27 @@
 // that pixel zoom.
 void displayImage(const uint8_t* fb);
 
-// The same picture as displayImage, drawn as a texture on a quad instead:
-// under a software renderer glDrawPixels converts RGB bytes pixel by pixel,
-// and a 1920 x 1080 image traced afresh every frame takes it several times
-// as long as a texture upload and a textured quad (about 30 against 6 to 9
-// ms on two cores). Nearest texels, so at 1:1 every pixel is its own byte
-// for byte.
-// Sets its own projection and restores the matrices, the enables and the
-// texture state it changes; the window's context must be current.
-void displayImageTextured(const uint8_t* fb);
+// The xres x yres image of four-byte pixels bgra (effects/bgra_image.h)
+// on the window, its lower-left corner at the window's, filling xscr x
+// yscr. Uploaded to a texture kept between frames, stored in the pixels'
+// own order so the upload is a copy, then copied to the window by a
+// framebuffer blit with nearest pixels (at 1:1 every window pixel is its
+// image pixel byte for byte; another window size takes the image pixel
+// under each window pixel). Neither blending nor texturing nor the matrices
+// take part, and every binding and enable it changes is put back. Without
+// framebuffer objects the texture is drawn on a window-filling quad
+// instead. The window's context must be current.
+void displayBgraImage(const uint8_t* bgra);
+
+// displayBgraImage of the RGB image fb, widened on the OpenMP threads.
+void displayImageCopied(const uint8_t* fb);
+
+// For an image that covers what lies under it (no blending with the
+// window): the window's pixels and state as displayImage leaves them (raster
+// position at the corner, pixel zoom, unpack alignment 1), by
+// displayImageCopied when the window is the image's size, by displayImage
+// otherwise.
+void displayImageOpaque(const uint8_t* fb);
 
 // 5 * clip(time - 19.8, 0, 0.2): nonzero and below 1 only for 19.8 < time < 20.
 float blackoutLevel(float time);
