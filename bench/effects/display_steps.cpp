@@ -140,33 +140,33 @@ void drawPixels(GLenum format, GLenum type, const void* pixels)
 
 } // namespace
 
-void printDisplaySteps(const uint8_t* rgb)
-{
-    const size_t pixels = xres * yres;
-    std::vector<uint8_t> bgra(pixels * 4), rgba(pixels * 4), copy(pixels * 4);
-    widenToBgra(rgb, bgra.data(), pixels);
-    for (size_t i = 0; i < pixels; i++) {
-        memcpy(&rgba[4 * i], rgb + 3 * i, 3);
-        rgba[4 * i + 3] = 255;
-    }
-    printf("\ndisplay steps at %zux%zu, ms (fastest, median of %d)\n", xres, yres, runs);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, (double)xscr, 0, (double)yscr, -1, 1);
+namespace {
 
-    printStep("copy of the RGB image's bytes (memcpy, the floor)", timeStep([&] { memcpy(copy.data(), rgb, 3 * pixels); }));
-    printStep("copy of the same pixels as 4 bytes (memcpy)", timeStep([&] { memcpy(copy.data(), bgra.data(), 4 * pixels); }));
+// The image in the forms the steps take it in.
+struct DisplayImages {
+    const uint8_t* rgb;
+    std::vector<uint8_t> bgra, rgba, copy;
+    size_t pixels;
+};
+
+void printCopySteps(DisplayImages& m)
+{
+    printStep("copy of the RGB image's bytes (memcpy, the floor)",
+              timeStep([&] { memcpy(m.copy.data(), m.rgb, 3 * m.pixels); }));
+    printStep("copy of the same pixels as 4 bytes (memcpy)",
+              timeStep([&] { memcpy(m.copy.data(), m.bgra.data(), 4 * m.pixels); }));
     const int threads = omp_get_max_threads();
     for (int n = 1; n <= threads; n++) {
         omp_set_num_threads(n);
         char what[80];
         snprintf(what, sizeof what, "widening RGB to BGRA, %d thread%s", n, n > 1 ? "s" : "");
-        printStep(what, timeStep([&] { widenToBgra(rgb, copy.data(), pixels); }));
+        printStep(what, timeStep([&] { widenToBgra(m.rgb, m.copy.data(), m.pixels); }));
     }
     omp_set_num_threads(threads);
+}
 
+void printTextureSteps(DisplayImages& m)
+{
     Target byRgba = makeTarget(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
     Target byBgra = makeTarget(GL_RGBA, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV);
     Target byBgra8 = makeTarget(GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV);
@@ -177,18 +177,18 @@ void printDisplaySteps(const uint8_t* rgb)
     glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING,
                                           &encoding);
     printf("  window pixels stored as %s\n", encoding == GL_SRGB ? "sRGB" : "linear");
-    printStep("upload RGB bytes (driver converts)", timeStep([&] { upload(byRgba, GL_RGB, GL_UNSIGNED_BYTE, rgb); }));
-    printStep("upload RGBA bytes", timeStep([&] { upload(byRgba, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data()); }));
+    const uint8_t* bgra = m.bgra.data();
+    printStep("upload RGB bytes (driver converts)", timeStep([&] { upload(byRgba, GL_RGB, GL_UNSIGNED_BYTE, m.rgb); }));
+    printStep("upload RGBA bytes", timeStep([&] { upload(byRgba, GL_RGBA, GL_UNSIGNED_BYTE, m.rgba.data()); }));
     printStep("upload BGRA, GL_UNSIGNED_INT_8_8_8_8_REV",
-              timeStep([&] { upload(byBgra, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bgra.data()); }));
+              timeStep([&] { upload(byBgra, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bgra); }));
     printStep("upload BGRA, 8_8_8_8_REV into RGBA8",
-              timeStep([&] { upload(byBgra8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bgra.data()); }));
-    printStep("upload BGRA bytes",
-              timeStep([&] { upload(byBgraBytes, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data()); }));
+              timeStep([&] { upload(byBgra8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bgra); }));
+    printStep("upload BGRA bytes", timeStep([&] { upload(byBgraBytes, GL_BGRA, GL_UNSIGNED_BYTE, bgra); }));
     GLuint buffer;
     glGenBuffers(1, &buffer);
     printStep("upload BGRA through a pixel buffer object",
-              timeStep([&] { uploadThroughBuffer(byBgra, buffer, bgra.data(), 4 * pixels); }));
+              timeStep([&] { uploadThroughBuffer(byBgra, buffer, bgra, 4 * m.pixels); }));
     glDeleteBuffers(1, &buffer);
     printStep("textured quad, 1:1, nearest (RGBA texture)", timeStep([&] { drawQuad(byRgba); }));
     printStep("textured quad, 1:1, nearest (BGRA texture)", timeStep([&] { drawQuad(byBgra); }));
@@ -196,37 +196,64 @@ void printDisplaySteps(const uint8_t* rgb)
     printStep("framebuffer blit, same size (BGRA texture)", timeStep([&] { blit(byBgra); }));
     printStep("framebuffer blit, same size (RGBA8 tex from BGRA)", timeStep([&] { blit(byBgra8); }));
     printStep("framebuffer blit, same size (BGRA bytes texture)", timeStep([&] { blit(byBgraBytes); }));
-    freeTarget(byRgba);
-    freeTarget(byBgra);
+    for (Target t : {byRgba, byBgra, byBgra8, byBgraBytes})
+        freeTarget(t);
+}
 
-    printStep("glDrawPixels RGB bytes (same image)", timeStep([&] { drawPixels(GL_RGB, GL_UNSIGNED_BYTE, rgb); }));
-    std::vector<uint8_t> fresh(rgb, rgb + 3 * pixels);
+void printDrawPixelsSteps(DisplayImages& m)
+{
+    const size_t pixels = m.pixels;
+    uint8_t* bgra = m.bgra.data();
+    printStep("glDrawPixels RGB bytes (same image)", timeStep([&] { drawPixels(GL_RGB, GL_UNSIGNED_BYTE, m.rgb); }));
+    std::vector<uint8_t> fresh(m.rgb, m.rgb + 3 * pixels);
     size_t k = 0;
     auto touch = [&] { k = (k + 4099) % pixels; fresh[3 * k] ^= 1; bgra[4 * k] ^= 1; };
     printStep("glDrawPixels RGB bytes (fresh image)", timeStep([&] { touch(); drawPixels(GL_RGB, GL_UNSIGNED_BYTE, fresh.data()); }));
-    printStep("glDrawPixels BGRA REV (fresh image)", timeStep([&] { touch(); drawPixels(GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bgra.data()); }));
-    printStep("glDrawPixels BGRA bytes (fresh image)", timeStep([&] { touch(); drawPixels(GL_BGRA, GL_UNSIGNED_BYTE, bgra.data()); }));
+    printStep("glDrawPixels BGRA REV (fresh image)", timeStep([&] { touch(); drawPixels(GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bgra); }));
+    printStep("glDrawPixels BGRA bytes (fresh image)", timeStep([&] { touch(); drawPixels(GL_BGRA, GL_UNSIGNED_BYTE, bgra); }));
     GLuint unpack;
     glGenBuffers(1, &unpack);
     printStep("glDrawPixels BGRA REV from a pixel buffer (fresh)", timeStep([&] {
         touch();
         glBindBuffer(GL_PIXEL_UNPACK_BUFFER, unpack);
-        glBufferData(GL_PIXEL_UNPACK_BUFFER, (GLsizeiptr)(4 * pixels), bgra.data(), GL_STREAM_DRAW);
+        glBufferData(GL_PIXEL_UNPACK_BUFFER, (GLsizeiptr)(4 * pixels), bgra, GL_STREAM_DRAW);
         drawPixels(GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
         glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     }));
     glDeleteBuffers(1, &unpack);
     printStep("glDrawPixels BGRA, GL_UNSIGNED_INT_8_8_8_8_REV",
-              timeStep([&] { drawPixels(GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bgra.data()); }));
-    printStep("displayImage (RGB, alignment 8)", timeStep([&] { displayImage(rgb); }));
+              timeStep([&] { drawPixels(GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bgra); }));
+    printStep("displayImage (RGB, alignment 8)", timeStep([&] { displayImage(m.rgb); }));
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE_MINUS_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA);
-    printStep("displayImage blended", timeStep([&] { displayImage(rgb); }));
-    printStep("glDrawPixels BGRA blended",
-              timeStep([&] { drawPixels(GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bgra.data()); }));
+    printStep("displayImage blended", timeStep([&] { displayImage(m.rgb); }));
+    printStep("glDrawPixels BGRA blended", timeStep([&] { drawPixels(GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bgra); }));
     glDisable(GL_BLEND);
     overlayProjection();
     printStep("displayImage, overlay projection (fresh)", timeStep([&] { touch(); displayImage(fresh.data()); }));
+}
+
+} // namespace
+
+void printDisplaySteps(const uint8_t* rgb)
+{
+    const size_t pixels = xres * yres;
+    DisplayImages m = {rgb, std::vector<uint8_t>(pixels * 4), std::vector<uint8_t>(pixels * 4),
+                       std::vector<uint8_t>(pixels * 4), pixels};
+    widenToBgra(rgb, m.bgra.data(), pixels);
+    for (size_t i = 0; i < pixels; i++) {
+        memcpy(&m.rgba[4 * i], rgb + 3 * i, 3);
+        m.rgba[4 * i + 3] = 255;
+    }
+    printf("\ndisplay steps at %zux%zu, ms (fastest, median of %d)\n", xres, yres, runs);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, (double)xscr, 0, (double)yscr, -1, 1);
+    printCopySteps(m);
+    printTextureSteps(m);
+    printDrawPixelsSteps(m);
     printStep("buffer swap", timeStep([&] { glfwSwapBuffers(win); }));
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
