@@ -25,6 +25,8 @@
 #include "globals.h"
 #include "raytrace/fast/simd_path.h"
 #include "cli/args.h"
+#include "effect_library.h"
+#include "main2.h"
 
 namespace {
 
@@ -73,7 +75,7 @@ Figures spotlightFigures(float time, uint8_t* fb)
     // which its text and its image are drawn.
     f.call = medianMs([&] {
         holdBall(time);
-        spotlightf(time, fb);
+        spotlightf(demoFrame("inthespotlight", time, fb));
         glFinish();
     });
     holdBall(time);
@@ -82,11 +84,11 @@ Figures spotlightFigures(float time, uint8_t* fb)
     f.reference = medianMs([&] { traceImageReference(&job); });
     f.traced = medianMs([&] { traceSpotlight(time, fb); });
     f.text = medianMs([&] {
-        drawSpotlightTexts(time);
+        drawSpotlightTexts(time, xscr, yscr);
         glFinish();
     });
     f.display = medianMs([&] {
-        displayImage(fb);
+        displayImage(fb, xscr, yscr);
         glFinish();
     });
     return f;
@@ -97,7 +99,7 @@ Figures chessFigures(uint8_t* fb)
     Figures f;
     initChessCamera();
     f.call = medianMs([&] {
-        chessf(0, fb);
+        chessf(demoFrame("chessgame", 0, fb));
         glFinish();
     });
 
@@ -113,7 +115,7 @@ Figures chessFigures(uint8_t* fb)
         glFinish();
     });
     f.display = medianMs([&] {
-        displayImage(fb);
+        displayImage(fb, xscr, yscr);
         glFinish();
     });
     return f;
@@ -148,7 +150,7 @@ GambitFigures gambitFigures(int segments, uint8_t* fb)
     float time = 2;
     for (int i = 0; i < warmup + frames; i++, time += 1.0f / 30) {
         vec3 eye, forward;
-        gambitFlight(time, &eye, &forward);
+        gambitFlight(time, findEffect("gambit")->length, &eye, &forward);
         CameraView view = gambitView(eye, forward, (int)xres, (int)yres);
         double t0 = omp_get_wtime();
         placeGambit(&g, time);
@@ -159,7 +161,7 @@ GambitFigures gambitFigures(int segments, uint8_t* fb)
         double t3 = omp_get_wtime();
         renderGambit(&g, &view, pixelKernels(simdPath()), fb);
         double t4 = omp_get_wtime();
-        displayImageTextured(fb);
+        displayImageTextured(fb, xscr, yscr);
         glFinish();
         double t5 = omp_get_wtime();
         if (i < warmup)
@@ -180,9 +182,9 @@ GambitFigures gambitFigures(int segments, uint8_t* fb)
 
     setGambitDetail(segments);
     time = 2;
-    gambitf(time, fb); // makes the set
+    gambitf(demoFrame("gambit", time, fb)); // makes the set
     f.call = medianMs([&] {
-        gambitf(time += 1.0f / 30, fb);
+        gambitf(demoFrame("gambit", time += 1.0f / 30, fb));
         glFinish();
     });
     f.swap = medianMs([&] {

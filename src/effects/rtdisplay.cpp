@@ -8,13 +8,13 @@
 #include "globals.h"
 #include "libfont.h"
 
-void displayImage(const uint8_t* fb)
+void displayImage(const uint8_t* fb, size_t width, size_t height)
 {
     glRasterPos2i(0, 0);
     // Rows are packed without padding; 8 holds because xres * 3 is a
     // multiple of 8 at the configured width.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
-    glPixelZoom((float)xscr / (float)xres, (float)yscr / (float)yres);
+    glPixelZoom((float)width / (float)xres, (float)height / (float)yres);
     glDrawPixels((GLsizei)xres, (GLsizei)yres, GL_RGB, GL_UNSIGNED_BYTE, fb);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 }
@@ -68,7 +68,7 @@ const uint8_t* widened(const uint8_t* fb)
 
 } // namespace
 
-void displayImageTextured(const uint8_t* fb)
+void displayImageTextured(const uint8_t* fb, size_t width, size_t height)
 {
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT);
     glBindTexture(GL_TEXTURE_2D, imageTexture());
@@ -92,7 +92,7 @@ void displayImageTextured(const uint8_t* fb)
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    const float w = (float)xscr, h = (float)yscr;
+    const float w = (float)width, h = (float)height;
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0);
     glVertex2f(0, 0);
@@ -115,12 +115,12 @@ float blackoutLevel(float time)
     return 5 * clip(time - 19.8f, 0, 0.2f);
 }
 
-void drawBlackout(float time)
+void drawBlackout(float time, size_t width, size_t height)
 {
     float flash = blackoutLevel(time);
     if (flash == 0 || flash >= 1)
         return;
     const uint8_t pixel[4] = {0, 0, 0, (uint8_t)(int)(flash * 255)};
-    glPixelZoom((float)xscr, (float)yscr);
+    glPixelZoom((float)width, (float)height);
     glDrawPixels(1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
 }
