@@ -1,5 +1,6 @@
-// The top of the demo: the effect library, start-up and the frame loop on the
-// GLFW clock. The process-wide state it sets up is in globals.h.
+// The top of the demo: start-up, the host the effects draw for and the frame
+// loop on the GLFW clock. The effects are in effect_library.h; the
+// process-wide state start-up sets up is in globals.h.
 #pragma once
 
 #include <cstdint>

@@ -48,6 +48,11 @@ protected:
     unsigned long id = 0;
     int focusChanges = 0;
     std::vector<uint8_t> fb;
+    // The chess view's state, put back for the tests that follow in the
+    // same process.
+    Restore<float> keepYaw{&horizontal}, keepPitch{&vertical};
+    Restore<Camera> keepCamera{&camera};
+    Restore<bool> keepRested{&rested};
 
     void SetUp() override
     {
@@ -83,8 +88,6 @@ protected:
         glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
         glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_FALSE);
         glfwPollEvents();
-        // The next chess call counts from the centre again, as after start-up.
-        rested = false;
     }
 
     // One frame of the chess view as the player runs it: the focus check,

@@ -43,9 +43,12 @@ TEST(RayTracedQueue, SpotlightThenChessRunToTheEnd)
     startFrame();
     holdBall(0.5f, 0);
     initChessCamera();
+    Restore<float> keepYaw(&horizontal), keepPitch(&vertical);
+    horizontal = vertical = 0;
     frame = 0;
     fpstime = -1;
     // The chess view reads the pointer: still at the centre, it stays put.
+    Restore<bool> keepRested(&rested);
     rested = false;
     ASSERT_TRUE(centreCursorInTestWindow());
 

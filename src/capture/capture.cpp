@@ -43,8 +43,8 @@ static void onStopSignal(int)
     stopSignals = stopSignals + 1;
 }
 
-// The clock reading of the frame in hand, for effects that read a clock of
-// their own (the chess view's frame rate). Main thread only.
+// The clock reading of the frame in hand: the host's clock, which the
+// frame-rate figures of the chess view and gambit read. Main thread only.
 static float frameSeconds = 0;
 
 static double frameClock(void)
