@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "main2.h"
+#include "effect_library.h"
 
 std::string effectNames(void)
 {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "vector.h"
+#include "effect.h"
 
 // Parses a comma-separated list of the library's effect names into queue
 // order, front first; a name may come more than once. Returns 1, or 0 with

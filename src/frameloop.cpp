@@ -24,7 +24,7 @@ int queueDone(vector* queue)
     return vector_total(queue) == 0;
 }
 
-void queueStep(vector* queue, float tn, float* start, uint8_t* fb)
+void queueStep(vector* queue, float tn, float* start, uint8_t* fb, const EffectHost* host)
 {
     assert(!queueDone(queue));
     Effect* efx = (Effect*)vector_get(queue, 0);
@@ -33,7 +33,7 @@ void queueStep(vector* queue, float tn, float* start, uint8_t* fb)
         *start = tn;
         return;
     }
-    efx->func(tn - *start, fb);
+    efx->func(EffectFrame{tn - *start, efx->length, fb, host});
 }
 
 int runFrameLoop(vector* queue, uint8_t* fb, float startTime, const FrameLoopIO* io, FILE* out)
@@ -56,7 +56,7 @@ int runFrameLoop(vector* queue, uint8_t* fb, float startTime, const FrameLoopIO*
 
         float tn = io->clock(io->ctx);
         moveStars(time - tn);
-        queueStep(queue, tn, &start, fb);
+        queueStep(queue, tn, &start, fb, io->host);
 
         if (io->escapePressed(io->ctx))
             return -1;

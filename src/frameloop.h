@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "effect.h"
 #include "vector.h"
 
 // One frame of the impulse fade on an impulse and its brightness multiplier
@@ -18,10 +19,11 @@ void fadeStep(float* impulse, float* brightness);
 int queueDone(vector* queue);
 
 // Runs or retires the front effect of a queue that is not done for the clock
-// reading tn: the front effect is called, or, once more than its length has
-// passed, removed without drawing. *start is the reading at which the front
-// effect began; it moves to tn on a switch.
-void queueStep(vector* queue, float tn, float* start, uint8_t* fb);
+// reading tn: the front effect is called with its time, its length, fb and
+// host, or, once more than its length has passed, removed without drawing.
+// *start is the reading at which the front effect began; it moves to tn on a
+// switch.
+void queueStep(vector* queue, float tn, float* start, uint8_t* fb, const EffectHost* host);
 
 // Filled member by member, never by position: four of the calls share one
 // type, so a list in the wrong order would still compile.
@@ -34,6 +36,7 @@ struct FrameLoopIO {
     void (*reportError)(void* ctx); // prints at most one pending GL error
     void (*swap)(void* ctx);
     void (*poll)(void* ctx);
+    const EffectHost* host; // what every effect call is given
 };
 
 // Runs frames until the queue is empty (prints the closing texts to out and

@@ -1,7 +1,5 @@
 #include "globals.h"
 
-size_t xscr = 1920;
-size_t yscr = 1080;
 size_t xres = 1920;
 size_t yres = 1080;
 float fall = 0;

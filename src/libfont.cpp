@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "font9x15.h"
-#include "globals.h"
 
 // A colour component becomes its byte by truncation, and one outside 0-1
 // keeps the low 8 bits of the truncated value rather than saturating.
@@ -45,6 +44,30 @@ uint8_t* drawText(const char* s, vec3 color)
     return image;
 }
 
+Texture placeText(uint8_t* image, const char* text, float scale, float xoff, float yoff)
+{
+    Texture t;
+    t.data = image;
+    t.x = (uint16_t)(GLYPH_WIDTH * strlen(text));
+    t.y = GLYPH_HEIGHT;
+    t.scale = scale;
+    t.xoff = xoff;
+    t.yoff = yoff;
+    return t;
+}
+
+Texture textLine(const char* text, vec3 color, float scale, float xoff, float yoff)
+{
+    return placeText(drawText(text, color), text, scale, xoff, yoff);
+}
+
+void blendTextLine(uint8_t* fb, int width, int height, const char* text, vec3 color, int x, int y)
+{
+    Texture t = textLine(text, color, 1, 0, 0);
+    drawtexture(fb, (uint16_t)width, (uint16_t)height, (uint16_t)x, (uint16_t)y, t);
+    free(t.data);
+}
+
 TextQuad textQuadCorners(Texture t, size_t width, size_t height)
 {
     float xsz = (float)t.x / (float)width * 50.0f;
@@ -68,7 +91,7 @@ TextQuad textQuadCorners(Texture t, size_t width, size_t height)
     return q;
 }
 
-void drawTextQuad(Texture t, int filter)
+void drawTextQuad(Texture t, int filter, size_t width, size_t height)
 {
     if (t.x == 0)
         return;
@@ -78,9 +101,9 @@ void drawTextQuad(Texture t, int filter)
     glBindTexture(GL_TEXTURE_2D, name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t.x, 15, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.data);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t.x, GLYPH_HEIGHT, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.data);
 
-    TextQuad q = textQuadCorners(t, xscr, yscr);
+    TextQuad q = textQuadCorners(t, width, height);
     static const float texcoord[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
     glBindTexture(GL_TEXTURE_2D, name);
     glBegin(GL_QUADS);

@@ -11,54 +11,12 @@
 #include <thread>
 
 #include "effects/chess.h"
-#include "effects/gambit.h"
-#include "effects/greets.h"
-#include "effects/intro.h"
 #include "effects/spotlight.h"
 #include "effects/starfield.h"
+#include "effect_library.h"
 #include "frameloop.h"
 #include "globals.h"
 #include "music/player.h"
-
-// The effect library. A new effect is one record here, one row in the table
-// below (its name on the command line) and its extern in main2.h.
-Effect starter = {25.4f, starterf};
-Effect greets = {10.0f, greetsf};
-Effect credits = {6.5f, creditsf};
-Effect starfield3d = {5.0f, starfield3df};
-Effect inthespotlight = {20.0f, spotlightf};
-Effect chessgame = {1000.0f, chessf};
-Effect plasma = {5.0f, plasmaf};
-Effect gambit = {20.0f, gambitf};
-
-static const struct {
-    const char* name;
-    Effect* effect;
-} library[] = {
-    {"starter", &starter},
-    {"greets", &greets},
-    {"credits", &credits},
-    {"starfield3d", &starfield3d},
-    {"inthespotlight", &inthespotlight},
-    {"chessgame", &chessgame},
-    {"plasma", &plasma},
-    {"gambit", &gambit},
-};
-
-Effect* findEffect(const char* name)
-{
-    for (const auto& entry : library)
-        if (strcmp(entry.name, name) == 0)
-            return entry.effect;
-    return nullptr;
-}
-
-const char* effectName(int index)
-{
-    if (index < 0 || index >= (int)(sizeof library / sizeof library[0]))
-        return nullptr;
-    return library[index].name;
-}
 
 // ---------------------------------------------------------------------------
 // The frame loop's platform calls on the real window and the GLFW clock.
@@ -100,6 +58,8 @@ static void glfwPoll(void*)
     glfwPollEvents();
 }
 
+const EffectHost demoHost = {xscr, yscr, glfwGetTime, nullptr};
+
 static constexpr FrameLoopIO makeDemoIO()
 {
     FrameLoopIO io = {};
@@ -111,10 +71,16 @@ static constexpr FrameLoopIO makeDemoIO()
     io.reportError = glReportError;
     io.swap = glfwSwap;
     io.poll = glfwPoll;
+    io.host = &demoHost;
     return io;
 }
 
 const FrameLoopIO demoIO = makeDemoIO();
+
+EffectFrame demoFrame(const char* name, float time, uint8_t* fb)
+{
+    return EffectFrame{time, findEffect(name)->length, fb, &demoHost};
+}
 
 void keepKeyTaps(GLFWwindow* window)
 {
@@ -151,10 +117,11 @@ const char* startDemo(int argc, char** argv, Effect* const* effects, int count, 
     else
         // The image's scale and the overlay's size follow the size asked for.
         glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
-    win = glfwCreateWindow((int)xscr, (int)yscr, "hi", monitor, nullptr);
+    const size_t width = io->host->width, height = io->host->height;
+    win = glfwCreateWindow((int)width, (int)height, "hi", monitor, nullptr);
     if (!win) {
         static char why[96];
-        snprintf(why, sizeof why, "cannot create the %zux%zu window and its OpenGL context", xscr, yscr);
+        snprintf(why, sizeof why, "cannot create the %zux%zu window and its OpenGL context", width, height);
         return why;
     }
     keepKeyTaps(win);
@@ -167,7 +134,7 @@ const char* startDemo(int argc, char** argv, Effect* const* effects, int count, 
 
     // The ray-traced effects fill xres x yres pixels whatever the window's
     // size.
-    *fb = (uint8_t*)malloc(std::max(xscr * yscr, xres * yres) * 3);
+    *fb = (uint8_t*)malloc(std::max(width * height, xres * yres) * 3);
     if (!*fb)
         return "cannot allocate the framebuffer";
 
@@ -195,11 +162,12 @@ const char* startWithMusic(int argc, char** argv, Effect* const* effects, int co
 
 int demoMain(int argc, char** argv)
 {
-    Effect* const timeline[] = {&starter, &greets, &credits};
+    const std::vector<Effect*> timeline = defaultTimeline();
     vector queue;
     uint8_t* fb = nullptr;
     float time = 0;
-    const char* failure = startWithMusic(argc, argv, timeline, 3, WINDOW_FULLSCREEN, &demoIO, &queue, &fb, &time);
+    const char* failure = startWithMusic(argc, argv, timeline.data(), (int)timeline.size(), WINDOW_FULLSCREEN,
+                                         &demoIO, &queue, &fb, &time);
     if (failure) {
         fprintf(stderr, "glimmerfall: %s\n", failure);
         return 1;

@@ -1,43 +1,35 @@
-// The top of the demo: the effect library, start-up and the frame loop on the
-// GLFW clock. The process-wide state it sets up is in globals.h.
+// The top of the demo: start-up, the host the effects draw for and the frame
+// loop on the GLFW clock. The effects are in effect_library.h; the
+// process-wide state start-up sets up is in globals.h.
 #pragma once
 
 #include <cstdint>
 
+#include "effect.h"
 #include "vector.h"
 
 struct GLFWwindow;
-
-// The effect library. The queue holds pointers to these, so they are globals
-// that outlive every frame loop.
-extern Effect starter;
-extern Effect greets;
-extern Effect credits;
-extern Effect starfield3d;
-extern Effect inthespotlight;
-extern Effect chessgame;
-extern Effect plasma;
-extern Effect gambit;
-
-// Looks an effect record up by its name ("starter", "greets", ...); null when
-// there is none of that name.
-Effect* findEffect(const char* name);
-
-// The name of the index-th record of the library, in library order; null
-// past the end.
-const char* effectName(int index);
 
 struct FrameLoopIO;
 
 enum WindowMode {
     WINDOW_FULLSCREEN, // the demo: fullscreen on the primary monitor
     WINDOW_HIDDEN,     // offline rendering: never shown, same size and hints
-    WINDOW_WINDOWED,   // a window of xscr x yscr that keeps its size
+    WINDOW_WINDOWED,   // a window that keeps its size
 };
 
 // The frame loop's platform calls on the real window and the GLFW clock; ctx
-// is unused, so a tool may reuse the table with some calls of its own.
+// is unused, so a tool may reuse the table with some calls of its own. Its
+// host is demoHost.
 extern const FrameLoopIO demoIO;
+
+// The demo's host: the fullscreen window of xscr x yscr, GLFW's clock, no
+// steering input.
+extern const EffectHost demoHost;
+
+// A call of the library's effect `name` at `time` as the demo makes it: its
+// own length, fb and demoHost.
+EffectFrame demoFrame(const char* name, float time, uint8_t* fb);
 
 // Sticky keys: a key pressed and released between two polls still reads as
 // pressed once, so a tap shorter than a frame reaches the per-frame checks.
@@ -46,7 +38,7 @@ void keepKeyTaps(GLFWwindow* window);
 
 // Start-up after the music has started, in the demo's order: chess camera,
 // the queue of effects (count records, front first), both star fields, the
-// window with its context, GLEW and freeglut, the spotlight scene, the
+// window of io's host size with its context, GLEW and freeglut, the spotlight scene, the
 // framebuffer, the cursor, the first reading of io's clock into *time. The
 // caller fills the cue table afterwards. Returns null, or why start-up
 // failed.

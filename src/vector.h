@@ -1,8 +1,7 @@
 // A small growable array of untyped pointers. The demo keeps its timeline in
-// one: a queue of Effect records whose front is drawn every frame.
+// one: a queue of Effect records (effect.h) whose front is drawn every frame.
 #pragma once
 
-#include <cstdint>
 
 struct vector {
     void** items;
@@ -18,10 +17,3 @@ void* vector_get(vector* v, int index);
 void vector_delete(vector* v, int index);
 void vector_free(vector* v);
 void vector_resize(vector* v, int capacity);
-
-// One timeline entry: func(seconds since it became the front, framebuffer) is
-// called once per frame for at most `length` seconds.
-struct Effect {
-    float length;
-    void (*func)(float seconds, uint8_t* fb);
-};

@@ -6,6 +6,7 @@
 #include "capture/options.h"
 #include "capture/plan.h"
 #include "capture/progress.h"
+#include "effect_library.h"
 #include "main2.h"
 
 namespace {
@@ -24,7 +25,7 @@ TEST(CaptureOptions, DefaultsAndEveryOption)
     std::string error;
     ASSERT_EQ(parse({"--out", "dir"}, &o, &error), 0) << error;
     EXPECT_EQ(o.out, "dir");
-    EXPECT_EQ(o.effects, (std::vector<Effect*>{&starter, &greets, &credits}));
+    EXPECT_EQ(o.effects, (std::vector<Effect*>{findEffect("starter"), findEffect("greets"), findEffect("credits")}));
     EXPECT_EQ(o.fps, 60);
     EXPECT_FALSE(o.hasFrom);
     EXPECT_FALSE(o.hasTo);
@@ -38,7 +39,7 @@ TEST(CaptureOptions, DefaultsAndEveryOption)
               0)
         << error;
     EXPECT_EQ(o.out, "a/b");
-    EXPECT_EQ(o.effects, (std::vector<Effect*>{&inthespotlight, &plasma, &inthespotlight}));
+    EXPECT_EQ(o.effects, (std::vector<Effect*>{findEffect("inthespotlight"), findEffect("plasma"), findEffect("inthespotlight")}));
     EXPECT_EQ(o.fps, 25);
     EXPECT_TRUE(o.hasFrom);
     EXPECT_EQ(o.from, 1.5);
@@ -153,11 +154,11 @@ TEST(CapturePlan, QueueLengthInFramesCountsSwitchFrames)
 {
     const LengthCase cases[] = {
         // 0..25 intro, 26 switch, 27..36 greets, 37 switch, 38..43 credits, 44 switch
-        {"default queue at 1 fps", {&starter, &greets, &credits}, 1, 45},
+        {"default queue at 1 fps", {findEffect("starter"), findEffect("greets"), findEffect("credits")}, 1, 45},
         // 0..50 drawn, 51 switch
-        {"plasma at 10 fps", {&plasma}, 10, 52},
+        {"plasma at 10 fps", {findEffect("plasma")}, 10, 52},
         // 0..5, 6 switch, 7..11, 12 switch
-        {"plasma twice at 1 fps", {&plasma, &plasma}, 1, 13},
+        {"plasma twice at 1 fps", {findEffect("plasma"), findEffect("plasma")}, 1, 13},
         {"nothing queued", {}, 60, 0},
     };
     for (const LengthCase& c : cases)

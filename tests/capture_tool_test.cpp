@@ -17,17 +17,12 @@
 #include <vector>
 
 #include "support/capture_support.h"
+#include "support/display.h"
 #include "support/music_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-#define NEED_DISPLAY()                                                                                              \
-    do {                                                                                                            \
-        if (!haveDisplay())                                                                                         \
-            GTEST_SKIP() << "no display for the capture's window";                                                  \
-    } while (0)
 
 std::string at(int64_t frame, int fps)
 {

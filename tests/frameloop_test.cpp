@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "effect_library.h"
 #include "frameloop.h"
 #include "globals.h"
 #include "main2.h"
+#include "support/guards.h"
+#include "support/scripted_loop.h"
 
 namespace {
 
@@ -52,90 +55,60 @@ TEST(FadeStep, SequencesAreBitExact)
 // ---------------------------------------------------------------------------
 std::vector<std::string>* drawn;
 
-void effectA(float seconds, uint8_t*)
+std::vector<EffectFrame> frames; // every call of effectA and effectB
+
+void effectA(EffectFrame f)
 {
-    drawn->push_back("A@" + std::to_string(seconds));
+    frames.push_back(f);
+    drawn->push_back("A@" + std::to_string(f.time));
 }
 
-void effectB(float seconds, uint8_t*)
+void effectB(EffectFrame f)
 {
-    drawn->push_back("B@" + std::to_string(seconds));
+    frames.push_back(f);
+    drawn->push_back("B@" + std::to_string(f.time));
 }
 
-struct Script {
-    std::vector<float> readings;
-    size_t next = 0;
-    int frames = 0;  // swaps
-    int clears = 0;
-    int escapeAtFrame = -1;
-    int closeAtFrame = -1;
-    std::vector<std::string> log; // per presented frame: what was drawn
-};
-
-int scriptShouldClose(void* ctx)
+// Each presented frame: what was drawn into it, or "-" for nothing.
+void logDrawn(ScriptedLoop* loop)
 {
-    Script* s = (Script*)ctx;
-    return s->closeAtFrame >= 0 && s->frames >= s->closeAtFrame;
-}
-
-float scriptClock(void* ctx)
-{
-    Script* s = (Script*)ctx;
-    return s->readings.at(s->next++);
-}
-
-void scriptClear(void* ctx)
-{
-    ((Script*)ctx)->clears++;
-}
-
-int scriptEscape(void* ctx)
-{
-    Script* s = (Script*)ctx;
-    return s->escapeAtFrame >= 0 && s->frames >= s->escapeAtFrame;
-}
-
-void scriptNothing(void*)
-{
-}
-
-void scriptSwap(void* ctx)
-{
-    Script* s = (Script*)ctx;
-    s->frames++;
     std::string frame;
     for (const std::string& d : *drawn)
         frame += d;
-    s->log.push_back(frame.empty() ? "-" : frame);
+    ((std::vector<std::string>*)loop->user)->push_back(frame.empty() ? "-" : frame);
     drawn->clear();
 }
+
+struct Script : ScriptedLoop {
+    Script(const Script&) = delete; // user points at its own log
+    std::vector<std::string> log; // per presented frame: what was drawn
+    Script()
+    {
+        presented = logDrawn;
+        user = &log;
+    }
+};
 
 struct LoopRun {
     int status;
     std::string out;
 };
 
-LoopRun run(std::vector<Effect*> effects, Script* script, float startTime)
+LoopRun run(std::vector<Effect*> effects, Script* script, float startTime, const EffectHost* host = nullptr,
+            uint8_t* fb = nullptr)
 {
+    frames.clear();
     std::vector<std::string> calls;
     drawn = &calls;
     vector queue;
     vector_init(&queue);
     for (Effect* e : effects)
         vector_add(&queue, e);
-    FrameLoopIO io = {};
-    io.ctx = script;
-    io.shouldClose = scriptShouldClose;
-    io.clock = scriptClock;
-    io.clear = scriptClear;
-    io.escapePressed = scriptEscape;
-    io.reportError = scriptNothing;
-    io.swap = scriptSwap;
-    io.poll = scriptNothing;
+    FrameLoopIO io = scriptedLoopIO(script, host);
     char* text = nullptr;
     size_t size = 0;
     FILE* out = open_memstream(&text, &size);
-    int status = runFrameLoop(&queue, nullptr, startTime, &io, out);
+    int status = runFrameLoop(&queue, fb, startTime, &io, out);
     fclose(out);
     LoopRun result = {status, std::string(text, size)};
     free(text);
@@ -168,7 +141,7 @@ TEST(FrameLoop, SwitchesOnlyAfterMoreThanTheLengthWithOneClearedFrame)
 TEST(FrameLoop, EmptyQueuePrintsTheGreetingAtOnce)
 {
     Script script;
-    float before = cmul;
+    Restore<float> restoreFall(&fall), restoreBrightness(&cmul);
     fall = 1;
     LoopRun r = run({}, &script, 0.0f);
     EXPECT_EQ(r.status, 0);
@@ -176,8 +149,6 @@ TEST(FrameLoop, EmptyQueuePrintsTheGreetingAtOnce)
     EXPECT_EQ(script.frames, 0);
     EXPECT_EQ(script.clears, 1);
     EXPECT_EQ(fall, 0.5f); // exactly one fade step ran
-    fall = 0;
-    cmul = before;
 }
 
 TEST(FrameLoop, EscapeEndsWithMinusOneAndNoGreeting)
@@ -215,6 +186,26 @@ TEST(FrameLoop, FirstEffectCountsFromTheStartUpReading)
     EXPECT_EQ(r.out, closing);
 }
 
+// Each call carries the front effect's own length, the loop's image and the
+// host of the loop's platform table, whichever effect is in front.
+TEST(FrameLoop, EveryCallCarriesItsEffectsLengthTheImageAndTheHost)
+{
+    Effect a = {1.0f, effectA};
+    Effect b = {0.5f, effectB};
+    const EffectHost host = {640, 360, nullptr, nullptr};
+    uint8_t image[3] = {};
+    Script script;
+    script.readings = {0.5f, 1.0f, 1.25f, 1.5f, 1.75f, 2.0f};
+    run({&a, &b}, &script, 0.0f, &host, image);
+    ASSERT_EQ(frames.size(), 4u);
+    const float lengths[] = {1.0f, 1.0f, 0.5f, 0.5f};
+    for (size_t i = 0; i < frames.size(); i++) {
+        EXPECT_EQ(frames[i].length, lengths[i]) << "call " << i;
+        EXPECT_EQ(frames[i].fb, image) << "call " << i;
+        EXPECT_EQ(frames[i].host, &host) << "call " << i;
+    }
+}
+
 TEST(EffectLibrary, RecordsAndTheirLengths)
 {
     const struct {
@@ -230,6 +221,14 @@ TEST(EffectLibrary, RecordsAndTheirLengths)
         EXPECT_NE(e->func, nullptr) << entry.name;
     }
     EXPECT_EQ(findEffect("nonsense"), nullptr);
+}
+
+// The demo's queue, front first, as --effects would spell it.
+TEST(EffectLibrary, DefaultTimelineIsStarterGreetsCredits)
+{
+    const std::vector<Effect*> expected = {findEffect("starter"), findEffect("greets"), findEffect("credits")};
+    EXPECT_EQ(defaultTimeline(), expected);
+    EXPECT_EQ(defaultTimelineText(), "starter,greets,credits");
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include "effects/gambit_light.h"
 #include "effects/gambit_render.h"
 #include "raytrace/fast/dacrt_rays.h"
+#include "support/effect_calls.h"
+#include "support/guards.h"
 #include "support/ray_sets.h"
 
 namespace {
@@ -31,7 +33,7 @@ TEST(GambitLight, SecondaryRaysAreBruteForcesAndTheImageItsShadingOnEveryPath)
         SCOPED_TRACE(time);
         placeGambit(&g, time);
         vec3 eye, forward;
-        gambitFlight(time, &eye, &forward);
+        gambitFlight(time, gambitLength(), &eye, &forward);
         const CameraView view = gambitView(eye, forward, WIDTH, HEIGHT);
         for (SimdPath p : {SIMD_SSE2, SIMD_AVX2, SIMD_AVX512}) {
             if (!simdPathSupported(p))

@@ -7,6 +7,8 @@
 #include "effects/raytraced.h"
 #include "raytrace/fast/simd_path.h"
 #include "raytrace/ray_set.h"
+#include "support/effect_calls.h"
+#include "support/guards.h"
 #include "support/ray_sets.h"
 #include "support/raytrace_fixtures.h"
 
@@ -37,14 +39,14 @@ TEST(GambitRender, EveryPixelOfSampledRowsIsBruteForcesHitAndTheRowTracingsBytes
     GambitFrame f = makeGambitFrame(WIDTH, HEIGHT);
     std::vector<uint8_t> fb((size_t)WIDTH * HEIGHT * 3), ref((size_t)WIDTH * 3);
     std::vector<Ray> rays(WIDTH);
-    const SimdPath before = simdPath();
+    SimdPathGuard restorePath;
 
     for (const Moment& m : MOMENTS) {
         SCOPED_TRACE(m.what);
         placeGambit(&g, m.time);
         SceneAOS scene = gambitSceneAOS(&g);
         vec3 eye, forward;
-        gambitFlight(m.time, &eye, &forward);
+        gambitFlight(m.time, gambitLength(), &eye, &forward);
         CameraView view = gambitView(eye, forward, WIDTH, HEIGHT);
 
         // Brute force on primaryRay's rays, once per moment.
@@ -103,7 +105,6 @@ TEST(GambitRender, EveryPixelOfSampledRowsIsBruteForcesHitAndTheRowTracingsBytes
         }
         free(scene.tris);
     }
-    setSimdPath(before);
     freeGambitFrame(&f);
     freeGambitScene(&g);
 }
@@ -120,7 +121,7 @@ TEST(GambitRender, WatertightHitsAreBruteForcesOnEveryPath)
         SCOPED_TRACE(m.what);
         placeGambit(&g, m.time);
         vec3 eye, forward;
-        gambitFlight(m.time, &eye, &forward);
+        gambitFlight(m.time, gambitLength(), &eye, &forward);
         CameraView view = gambitView(eye, forward, WIDTH, HEIGHT);
         const int rows = sizeof ROWS / sizeof ROWS[0];
         RaySet brute = allocRaySet(rows * WIDTH);
@@ -160,12 +161,12 @@ TEST(GambitRender, TracingAndShadingInOnePassGivesTheTwoStepsImage)
     GambitScene g = makeGambitScene(GAMBIT_SEGMENTS);
     GambitFrame f = makeGambitFrame(WIDTH, HEIGHT);
     std::vector<uint8_t> twoSteps((size_t)WIDTH * HEIGHT * 3), onePass(twoSteps.size());
-    const SimdPath before = simdPath();
+    SimdPathGuard restorePath;
     for (const Moment& m : MOMENTS) {
         SCOPED_TRACE(m.what);
         placeGambit(&g, m.time);
         vec3 eye, forward;
-        gambitFlight(m.time, &eye, &forward);
+        gambitFlight(m.time, gambitLength(), &eye, &forward);
         CameraView view = gambitView(eye, forward, WIDTH, HEIGHT);
         for (SimdPath p : {SIMD_SSE2, SIMD_AVX2, SIMD_AVX512}) {
             if (!simdPathSupported(p))
@@ -186,7 +187,6 @@ TEST(GambitRender, TracingAndShadingInOnePassGivesTheTwoStepsImage)
             EXPECT_GT(lit, twoSteps.size() / 10) << "the set and the board are in the picture";
         }
     }
-    setSimdPath(before);
     freeGambitFrame(&f);
     freeGambitScene(&g);
 }

@@ -5,6 +5,7 @@
 
 #include "effects/gambit.h"
 #include "effects/gambit_render.h"
+#include "support/effect_calls.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ bool sameView(const CameraView& a, const CameraView& b)
 CameraView flightView(float time)
 {
     vec3 eye, forward;
-    gambitFlight(time, &eye, &forward);
+    gambitFlight(time, gambitLength(), &eye, &forward);
     return gambitView(eye, forward, 1920, 1080);
 }
 
@@ -29,7 +30,7 @@ TEST(GambitSteering, WithoutInputTheViewFliesTheScriptedPath)
 {
     GambitSteering s = gambitSteering();
     for (float t : {0.0f, 3.5f, 19.9f}) {
-        CameraView v = steerGambit(&s, t, STILL, 0, 1920, 1080);
+        CameraView v = steerGambit(&s, t, gambitLength(), STILL, 0, 1920, 1080);
         EXPECT_TRUE(sameView(v, flightView(t))) << t;
         EXPECT_FALSE(s.active);
         // A proper camera frame: unit vectors at right angles.
@@ -41,11 +42,27 @@ TEST(GambitSteering, WithoutInputTheViewFliesTheScriptedPath)
     }
     // The eye circles the board and comes down.
     vec3 e0, e1, f;
-    gambitFlight(0, &e0, &f);
-    gambitFlight(20, &e1, &f);
+    gambitFlight(0, gambitLength(), &e0, &f);
+    gambitFlight(gambitLength(), gambitLength(), &e1, &f);
     EXPECT_GT(e0.y, e1.y);
     EXPECT_GT(e1.y, 0);
     EXPECT_GT(fabsf(atan2f(e0.x, e0.z) - atan2f(e1.x, e1.z)), 1.0f);
+}
+
+// The flight comes down over the effect's own length: however long the
+// effect, its last frame sees the board from the same height, and halfway
+// through from halfway down.
+TEST(GambitSteering, TheFlightSpansTheLengthItIsGiven)
+{
+    for (float length : {gambitLength(), 10.0f, 40.0f}) {
+        vec3 start, half, end, f;
+        gambitFlight(0, length, &start, &f);
+        gambitFlight(length / 2, length, &half, &f);
+        gambitFlight(length, length, &end, &f);
+        EXPECT_FLOAT_EQ(start.y, 22) << length;
+        EXPECT_FLOAT_EQ(half.y, 17) << length;
+        EXPECT_FLOAT_EQ(end.y, 12) << length;
+    }
 }
 
 TEST(GambitSteering, TheFirstMovementHandsTheViewToTheChessControlsFromWhereTheFlightWas)
@@ -64,13 +81,13 @@ TEST(GambitSteering, TheFirstMovementHandsTheViewToTheChessControlsFromWhereTheF
     };
     const float t = 7.0f;
     vec3 eye, forward;
-    gambitFlight(t, &eye, &forward);
+    gambitFlight(t, gambitLength(), &eye, &forward);
     float yaw = atan2f(forward.x, forward.z), pitch = asinf(forward.y);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         GambitSteering s = gambitSteering();
-        steerGambit(&s, t - 0.1f, STILL, 0, 1920, 1080);
-        CameraView v = steerGambit(&s, t, c.move, c.keys, 1920, 1080);
+        steerGambit(&s, t - 0.1f, gambitLength(), STILL, 0, 1920, 1080);
+        CameraView v = steerGambit(&s, t, gambitLength(), c.move, c.keys, 1920, 1080);
         ASSERT_TRUE(s.active);
         EXPECT_NEAR(s.yaw, yaw + c.yawTurn, 1e-5f);
         EXPECT_NEAR(s.pitch, pitch + c.pitchTurn, 1e-5f);
@@ -87,13 +104,13 @@ TEST(GambitSteering, TheFirstMovementHandsTheViewToTheChessControlsFromWhereTheF
 TEST(GambitSteering, OnceSteeredTheViewStaysWhereTheUserLeftItUntilTheEffectStartsAgain)
 {
     GambitSteering s = gambitSteering();
-    steerGambit(&s, 2, STILL, KEY_BIT_D, 1920, 1080);
-    CameraView held = steerGambit(&s, 3, STILL, 0, 1920, 1080);
-    CameraView later = steerGambit(&s, 9, STILL, 0, 1920, 1080);
+    steerGambit(&s, 2, gambitLength(), STILL, KEY_BIT_D, 1920, 1080);
+    CameraView held = steerGambit(&s, 3, gambitLength(), STILL, 0, 1920, 1080);
+    CameraView later = steerGambit(&s, 9, gambitLength(), STILL, 0, 1920, 1080);
     EXPECT_TRUE(sameView(held, later)) << "the view went back to the flight";
     EXPECT_FALSE(sameView(later, flightView(9)));
     // Running again from its start (as --loop does), it flies again.
-    CameraView again = steerGambit(&s, 0.5f, STILL, 0, 1920, 1080);
+    CameraView again = steerGambit(&s, 0.5f, gambitLength(), STILL, 0, 1920, 1080);
     EXPECT_FALSE(s.active);
     EXPECT_TRUE(sameView(again, flightView(0.5f)));
 }

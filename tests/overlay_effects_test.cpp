@@ -13,7 +13,9 @@
 #include "effects/starfield.h"
 #include "globals.h"
 #include "libfont.h"
+#include "main2.h"
 #include "random.h"
+#include "support/display.h"
 #include "support/gl_window.h"
 
 namespace {
@@ -65,8 +67,7 @@ class Overlay : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!testWindow())
-            GTEST_SKIP() << "no display for an OpenGL window";
+        NEED_GL_WINDOW();
         cmul = 1;
         startFrame();
     }
@@ -106,7 +107,7 @@ TEST_F(Overlay, IntroTextBoxesAreBlackRectanglesOverTheStars)
         for (int i = 0; i < 40; i++)
             field[n++].location = introPointAt(500, 24 + 48 * i, 22.5 + 45 * j);
 
-    starterf(0, nullptr);
+    starterf(demoFrame("starter", 0, nullptr));
     Picture p = readBackBuffer();
     writePng(p, "intro_at_0");
 
@@ -159,7 +160,7 @@ TEST_F(Overlay, IntroStarBrightnessFollowsDistance)
     // Behind the eye: on the line of sight of pixel (1700, 400), mirrored.
     field[n].location = vec_make(-50, introPointAt(50, 1700, 400).y, introPointAt(50, 1700, 400).z);
 
-    starterf(10, nullptr);
+    starterf(demoFrame("starter", 10, nullptr));
     Picture p = readBackBuffer();
     writePng(p, "intro_star_greys");
     for (int k = 0; k < n; k++) {
@@ -183,7 +184,7 @@ TEST_F(Overlay, IntroEndsInAGreyFlash)
     initStarField();
     for (const Case& c : cases) {
         startFrame();
-        starterf(c.time, nullptr);
+        starterf(demoFrame("starter", c.time, nullptr));
         Picture p = readBackBuffer();
         writePng(p, "intro_flash_" + std::to_string((int)lround(c.time * 100)));
         if (c.grey < 0) {
@@ -216,7 +217,7 @@ TEST_F(Overlay, IntroTitleFollowsTheImpulse)
     for (float level : {1.0f, 0.5f}) {
         startFrame();
         cmul = level;
-        starterf(7.5f, nullptr);
+        starterf(demoFrame("starter", 7.5f, nullptr));
         (level == 1 ? full : half) = readBackBuffer();
     }
     writePng(full, "intro_title_cmul_1");
@@ -327,7 +328,7 @@ TEST_F(Overlay, GreetsLinesBobAroundTheirRestHeights)
     const float times[] = {0, 2.2f};
     for (float time : times) {
         startFrame();
-        greetsf(time, nullptr);
+        greetsf(demoFrame("greets", time, nullptr));
         Picture p = readBackBuffer();
         writePng(p, "greets_at_" + std::to_string((int)lround(time * 10)));
         for (int i = 0; i < 7; i++) {
@@ -396,7 +397,7 @@ TEST_F(Overlay, CreditsFarewellAppearsAfterFiveAndAHalfSeconds)
     for (float time : times) {
         SCOPED_TRACE(time);
         startFrame();
-        creditsf(time, nullptr);
+        creditsf(demoFrame("credits", time, nullptr));
         Picture p = readBackBuffer();
         writePng(p, "credits_at_" + std::to_string((int)lround(time * 100)));
 
@@ -442,7 +443,7 @@ TEST(GridField, TenByTenByTenLattice)
 TEST_F(Overlay, GridStarFieldShowsInTheUpperLeftQuarter)
 {
     initGridField();
-    starfield3df(0, nullptr);
+    starfield3df(demoFrame("starfield3d", 0, nullptr));
     Picture p = readBackBuffer();
     writePng(p, "starfield3d");
 
@@ -481,7 +482,7 @@ TEST_F(Overlay, GridStarFieldShowsInTheUpperLeftQuarter)
 
 TEST_F(Overlay, PlasmaDrawsNothing)
 {
-    plasmaf(1, nullptr);
+    plasmaf(demoFrame("plasma", 1, nullptr));
     Picture p = readBackBuffer();
     size_t lit = 0;
     for (size_t i = 0; i < p.pixels.size(); i += 4)

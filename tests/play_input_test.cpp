@@ -21,7 +21,10 @@
 #include "globals.h"
 #include "main2.h"
 #include "play/play.h"
+#include "support/display.h"
+#include "support/effect_calls.h"
 #include "support/gl_window.h"
+#include "support/guards.h"
 #include "support/x11_windows.h"
 
 namespace {
@@ -45,14 +48,17 @@ protected:
     unsigned long id = 0;
     int focusChanges = 0;
     std::vector<uint8_t> fb;
+    // The chess view's state, put back for the tests that follow in the
+    // same process.
+    Restore<float> keepYaw{&horizontal}, keepPitch{&vertical};
+    Restore<Camera> keepCamera{&camera};
+    Restore<bool> keepRested{&rested};
 
     void SetUp() override
     {
         window = testWindow();
-        if (!window || !haveX11())
-            GTEST_SKIP() << "no display for an OpenGL window";
-        if (system("command -v xdotool >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "xdotool is not installed";
+        SKIP_UNLESS(window && haveX11(), "no display for an OpenGL window");
+        NEED_XDOTOOL();
         // A title of its own, so another client can tell this window apart.
         std::string title = "glimmerfall-input-" + std::to_string(getpid());
         glfwSetWindowTitle(window, title.c_str());
@@ -82,8 +88,6 @@ protected:
         glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
         glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_FALSE);
         glfwPollEvents();
-        // The next chess call counts from the centre again, as after start-up.
-        rested = false;
     }
 
     // One frame of the chess view as the player runs it: the focus check,
@@ -91,7 +95,7 @@ protected:
     void frame()
     {
         steadyAfterFocusChange(win, &focusChanges);
-        chessf(1, fb.data());
+        chessf(demoFrame("chessgame", 1, fb.data()));
         glfwSwapBuffers(window);
         glfwPollEvents();
     }
@@ -198,6 +202,7 @@ TEST_F(LiveInput, ViewStaysStillWhileNothingMoves)
             focusWindow(0);
         // The effect reads the pointer through win.
         GLFWwindow* hidden = nullptr;
+        Restore<GLFWwindow*> restoreWindow(&win);
         if (c.hidden) {
             glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
             hidden = glfwCreateWindow(320, 180, "never shown", nullptr, window);
@@ -214,10 +219,8 @@ TEST_F(LiveInput, ViewStaysStillWhileNothingMoves)
         EXPECT_EQ(camera.center.x, eye.x);
         EXPECT_EQ(camera.center.y, eye.y);
         EXPECT_EQ(camera.center.z, eye.z);
-        if (hidden) {
-            win = window;
+        if (hidden)
             glfwDestroyWindow(hidden);
-        }
     }
 }
 
@@ -226,10 +229,11 @@ TEST_F(LiveInput, PointerMotionAndWHandTheGambitViewToTheChessControls)
     keepKeyTaps(window);
     steerWithPointer(window, &focusChanges);
     ASSERT_TRUE(focus());
-    gambitinput = window;
+    EffectHost host = demoHost;
+    host.input = window;
     auto gambitFrame = [&](float time) {
         steadyAfterFocusChange(win, &focusChanges);
-        gambitf(time, fb.data());
+        gambitf(EffectFrame{time, gambitLength(), fb.data(), &host});
         glfwSwapBuffers(window);
         glfwPollEvents();
     };
@@ -247,7 +251,7 @@ TEST_F(LiveInput, PointerMotionAndWHandTheGambitViewToTheChessControls)
     GambitSteering s = gambitSteeringNow();
     ASSERT_TRUE(s.active) << "pointer motion did not reach the view";
     vec3 eye, forward;
-    gambitFlight(4.2f, &eye, &forward);
+    gambitFlight(4.2f, gambitLength(), &eye, &forward);
     EXPECT_NEAR(s.yaw, atan2f(forward.x, forward.z) + 100 * MOUSE_SPEED, 1e-5f);
     EXPECT_NEAR(s.pitch, asinf(forward.y), 1e-5f);
 
@@ -260,7 +264,6 @@ TEST_F(LiveInput, PointerMotionAndWHandTheGambitViewToTheChessControls)
     vec3 look = vec_make(sinf(after.yaw) * cv, sv, cosf(after.yaw) * cv);
     for (int k = 0; k < 3; k++)
         EXPECT_NEAR(after.eye.xyz[k], s.eye.xyz[k] + look.xyz[k], 1e-4f) << "W moves one unit along the look";
-    gambitinput = nullptr;
 }
 
 // Each press of L in the window switches gambit's ray-traced lighting off
@@ -269,18 +272,15 @@ TEST_F(LiveInput, LSwitchesGambitsLightingOnEachPress)
 {
     keepKeyTaps(window);
     ASSERT_TRUE(focus());
-    gambitinput = window;
+    EffectHost host = demoHost;
+    host.input = window;
     struct Restore {
-        ~Restore()
-        {
-            gambitinput = nullptr;
-            setGambitLighting(true);
-        }
+        ~Restore() { setGambitLighting(true); }
     } restore;
     setGambitLighting(true);
     float time = 5.0f;
     auto gambitFrame = [&] {
-        gambitf(time += 0.1f, fb.data());
+        gambitf(EffectFrame{time += 0.1f, gambitLength(), fb.data(), &host});
         glfwSwapBuffers(window);
         glfwPollEvents();
     };

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "effect_library.h"
 #include "main2.h"
 #include "play/options.h"
 
@@ -19,13 +20,13 @@ struct GoodArguments {
 TEST(PlayOptions, ParsesWhatItIsGiven)
 {
     const GoodArguments cases[] = {
-        {{}, {&starter, &greets, &credits}, false, 0, 0},
-        {{"--effects", "chessgame"}, {&chessgame}, false, 0, 0},
-        {{"--effects=plasma,inthespotlight,plasma", "--loop"}, {&plasma, &inthespotlight, &plasma}, true, 0, 0},
-        {{"--window", "960x540", "--effects", "greets"}, {&greets}, false, 960, 540},
-        {{"--window=1x2160"}, {&starter, &greets, &credits}, false, 1, 2160},
-        {{"--window", "3840x1"}, {&starter, &greets, &credits}, false, 3840, 1},
-        {{"--effects", "plasma", "--effects", "greets"}, {&greets}, false, 0, 0},
+        {{}, {findEffect("starter"), findEffect("greets"), findEffect("credits")}, false, 0, 0},
+        {{"--effects", "chessgame"}, {findEffect("chessgame")}, false, 0, 0},
+        {{"--effects=plasma,inthespotlight,plasma", "--loop"}, {findEffect("plasma"), findEffect("inthespotlight"), findEffect("plasma")}, true, 0, 0},
+        {{"--window", "960x540", "--effects", "greets"}, {findEffect("greets")}, false, 960, 540},
+        {{"--window=1x2160"}, {findEffect("starter"), findEffect("greets"), findEffect("credits")}, false, 1, 2160},
+        {{"--window", "3840x1"}, {findEffect("starter"), findEffect("greets"), findEffect("credits")}, false, 3840, 1},
+        {{"--effects", "plasma", "--effects", "greets"}, {findEffect("greets")}, false, 0, 0},
     };
     for (const GoodArguments& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args[0]);

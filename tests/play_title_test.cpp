@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "effect_library.h"
 #include "main2.h"
 #include "play/title.h"
 
@@ -17,19 +18,19 @@ struct Tick {
 TEST(PlayTitle, NamesTheEffectAtOnceAndItsFrameRateOnceASecond)
 {
     const Tick ticks[] = {
-        {&plasma, 10.0, "glimmerfall-play: plasma"},
-        {&plasma, 10.25, nullptr},
-        {&plasma, 10.5, nullptr},
-        {&plasma, 10.75, nullptr},
-        {&plasma, 11.0, nullptr}, // one second exactly: no figure yet
+        {findEffect("plasma"), 10.0, "glimmerfall-play: plasma"},
+        {findEffect("plasma"), 10.25, nullptr},
+        {findEffect("plasma"), 10.5, nullptr},
+        {findEffect("plasma"), 10.75, nullptr},
+        {findEffect("plasma"), 11.0, nullptr}, // one second exactly: no figure yet
         // five frames in 1.25 s
-        {&plasma, 11.25, "glimmerfall-play: plasma, 4 fps"},
-        {&plasma, 11.5, nullptr},
+        {findEffect("plasma"), 11.25, "glimmerfall-play: plasma, 4 fps"},
+        {findEffect("plasma"), 11.5, nullptr},
         // the frame that retires the last effect of the list
         {nullptr, 11.6, nullptr},
-        {&greets, 11.7, "glimmerfall-play: greets"},
-        {&greets, 12.0, nullptr},
-        {&greets, 12.8, "glimmerfall-play: greets, 1 fps"},
+        {findEffect("greets"), 11.7, "glimmerfall-play: greets"},
+        {findEffect("greets"), 12.0, nullptr},
+        {findEffect("greets"), 12.8, "glimmerfall-play: greets, 1 fps"},
     };
     TitleCounter counter;
     for (const Tick& t : ticks) {

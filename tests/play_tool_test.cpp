@@ -13,18 +13,20 @@
 #include "effects/chess.h"
 #include "libfont.h"
 #include "support/capture_support.h"
+#include "support/display.h"
 #include "support/gl_window.h"
 #include "support/play_support.h"
 #include "support/x11_windows.h"
 
 namespace {
 
-#define NEED_DISPLAY()                                                                                              \
-    do {                                                                                                            \
-        if (!haveDisplay() || !haveX11())                                                                           \
-            GTEST_SKIP() << "no display for the player's window";                                                   \
-        if (system("command -v xdotool >/dev/null 2>&1") != 0)                                                      \
-            GTEST_SKIP() << "xdotool is not installed";                                                             \
+// The player's window on the display, watched through X11 and driven by
+// xdotool.
+#define NEED_PLAYER_DISPLAY()                                                                                      \
+    do {                                                                                                           \
+        NEED_DISPLAY();                                                                                            \
+        SKIP_UNLESS(haveX11(), "no X11 connection to watch the player's window");                                  \
+        NEED_XDOTOOL();                                                                                            \
     } while (0)
 
 // Small, so llvmpipe draws the overlay effects quickly on two cores.
@@ -154,7 +156,7 @@ class EveryEffect : public testing::TestWithParam<const char*> {};
 // with the demo's status and nothing on standard output.
 TEST_P(EveryEffect, StartsRunsAndEndsOnAnEscapeTap)
 {
-    NEED_DISPLAY();
+    NEED_PLAYER_DISPLAY();
     std::string name = GetParam();
     PlayerProcess player = startPlayer("effect-" + name, {"--effects", name, "--window", SMALL});
     unsigned long window = playerWindow(&player, 60);
@@ -172,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Library, EveryEffect,
 
 TEST(PlayTool, ListOfTwoRunsInOrderThenEnds)
 {
-    NEED_DISPLAY();
+    NEED_PLAYER_DISPLAY();
     PlayerProcess player = startPlayer("two-in-order", {"--effects", "starfield3d,plasma", "--window", SMALL});
     unsigned long window = playerWindow(&player, 60);
     ASSERT_NE(window, 0u) << playerErr(player);
@@ -184,7 +186,7 @@ TEST(PlayTool, ListOfTwoRunsInOrderThenEnds)
 
 TEST(PlayTool, LoopStartsTheListAgain)
 {
-    NEED_DISPLAY();
+    NEED_PLAYER_DISPLAY();
     PlayerProcess player = startPlayer("loop", {"--effects", "starfield3d,plasma", "--loop", "--window", SMALL});
     unsigned long window = playerWindow(&player, 60);
     ASSERT_NE(window, 0u) << playerErr(player);
@@ -198,7 +200,7 @@ TEST(PlayTool, LoopStartsTheListAgain)
 
 TEST(PlayTool, ClosingTheWindowEndsWithZero)
 {
-    NEED_DISPLAY();
+    NEED_PLAYER_DISPLAY();
     PlayerProcess player = startPlayer("close", {"--effects", "chessgame", "--window", SMALL});
     unsigned long window = playerWindow(&player, 60);
     ASSERT_NE(window, 0u) << playerErr(player);
@@ -264,9 +266,8 @@ bool showsLines(unsigned long window, const std::vector<uint8_t>& lines, double 
 // moves, then turned by 0.005 radians a unit of motion, and still again.
 TEST(PlayTool, ChessViewTurnsWithThePointerAndOnlyThen)
 {
-    NEED_DISPLAY();
-    if (!testWindow())
-        GTEST_SKIP() << "no OpenGL window for the reference lines";
+    NEED_PLAYER_DISPLAY();
+    NEED_GL_WINDOW();
     float h = 0, v = 0, sv, cv;
     std::vector<uint8_t> still = vectorLinesOf(h, v);
     mouseLook(960 + 100, 540 - 40, 960, 540, &h, &v, &sv, &cv);
@@ -333,7 +334,7 @@ RedBox redBox(const ScreenPicture& p)
 // keeps the image's proportions.
 TEST(PlayTool, WindowShowsTheWholeRayTracedImageScaled)
 {
-    NEED_DISPLAY();
+    NEED_PLAYER_DISPLAY();
     PlayerProcess player =
         startPlayer("window-scaled", {"--effects", "inthespotlight", "--loop", "--window", "960x540"});
     unsigned long window = playerWindow(&player, 60);

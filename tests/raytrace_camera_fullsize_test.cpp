@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "raytrace/fast/simd_path.h"
+#include "support/guards.h"
 #include "support/raytrace_fixtures.h"
 
 namespace {
@@ -84,7 +85,7 @@ TEST(DacrtCameraFullSize, SubPixelPrimitivesGiveBruteForceDistancesOnEveryVector
         {"spheres of radius 0 to 1e-3", tinySpheres(view, 1)},
         {"triangles up to a pixel", tinyTriangles(view, 5)},
     };
-    const SimdPath before = simdPath();
+    SimdPathGuard restorePath;
     const SimdPath paths[] = {SIMD_SSE2, SIMD_AVX2, SIMD_AVX512};
     for (Scene& s : scenes) {
         SCOPED_TRACE(s.name);
@@ -101,7 +102,6 @@ TEST(DacrtCameraFullSize, SubPixelPrimitivesGiveBruteForceDistancesOnEveryVector
         }
         EXPECT_GT(tested, 0);
     }
-    setSimdPath(before);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "raytrace/fast/simd_path.h"
+#include "support/guards.h"
 #include "support/raytrace_fixtures.h"
 
 namespace {
@@ -464,7 +465,7 @@ TEST(DacrtCamera, ASceneWithNothingInViewLeavesEveryRayMissing)
 // ---------------------------------------------------------------------------
 TEST(DacrtCamera, EveryVectorPathGivesBruteForceDistances)
 {
-    const SimdPath before = simdPath();
+    SimdPathGuard restorePath;
     const SimdPath paths[] = {SIMD_SSE2, SIMD_AVX2, SIMD_AVX512};
     int tested = 0;
     for (SimdPath p : paths) {
@@ -480,7 +481,6 @@ TEST(DacrtCamera, EveryVectorPathGivesBruteForceDistances)
         expectBruteForce(straddling);
         expectBruteForce(spheres);
     }
-    setSimdPath(before);
     EXPECT_GT(tested, 0);
 }
 

@@ -17,6 +17,7 @@
 #include "raytrace/fast/dacrt_rays.h"
 #include "raytrace/fast/rays_internal.h"
 #include "raytrace/fast/simd_path.h"
+#include "support/guards.h"
 #include "support/ray_sets.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "raytrace/fast/dacrt_camera.h"
 #include "raytrace/geometry.h"
 #include "raytrace/watertight.h"
+#include "support/guards.h"
 #include "support/ray_sets.h"
 
 namespace {

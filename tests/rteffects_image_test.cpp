@@ -12,6 +12,7 @@
 #include "effects/shaders.h"
 #include "effects/spotlight.h"
 #include "globals.h"
+#include "support/guards.h"
 #include "support/spotlight_scene.h"
 
 namespace {
@@ -267,7 +268,7 @@ TEST_F(SpotlightImage, RaysRecordTheNearestPrimitive)
 
 TEST_F(SpotlightImage, SameOnOneAndTwoThreadsWithEveryPixelWritten)
 {
-    int threads = omp_get_max_threads();
+    ThreadCountGuard restoreThreads;
     // Different leftovers in the two buffers: only a pixel that is written
     // every frame comes out the same.
     std::vector<uint8_t> one(xres * yres * 3, 0x00), two(xres * yres * 3, 0xff);
@@ -275,7 +276,6 @@ TEST_F(SpotlightImage, SameOnOneAndTwoThreadsWithEveryPixelWritten)
     traceSpotlight(frameTime, one.data());
     omp_set_num_threads(2);
     traceSpotlight(frameTime, two.data());
-    omp_set_num_threads(threads);
 
     EXPECT_TRUE(one == two);
     EXPECT_TRUE(one == fb);

@@ -14,6 +14,7 @@
 #include "effects/spotlight.h"
 #include "globals.h"
 #include "raytrace/fast/simd_path.h"
+#include "support/guards.h"
 #include "support/spotlight_scene.h"
 
 namespace {
@@ -59,8 +60,8 @@ void expectSameAsReference(RowTracing job)
     job.fb = reference.data();
     traceImageReference(&job);
 
-    int threads = omp_get_max_threads();
-    SimdPath before = simdPath();
+    ThreadCountGuard restoreThreads;
+    SimdPathGuard restorePath;
     uint8_t leftover = 0;
     for (SimdPath path : supportedPaths()) {
         ASSERT_TRUE(setSimdPath(path));
@@ -74,8 +75,6 @@ void expectSameAsReference(RowTracing job)
             EXPECT_TRUE(image == reference) << "first difference: " << firstDifference(image, reference, job.width);
         }
     }
-    omp_set_num_threads(threads);
-    setSimdPath(before);
 }
 
 // ---------------------------------------------------------------------------

@@ -16,7 +16,9 @@
 #include "effects/spotlight.h"
 #include "globals.h"
 #include "libfont.h"
+#include "main2.h"
 #include "random.h"
+#include "support/display.h"
 #include "support/gl_window.h"
 #include "support/spotlight_scene.h"
 
@@ -50,8 +52,7 @@ protected:
 
     void SetUp() override
     {
-        if (!testWindow())
-            GTEST_SKIP() << "no display for an OpenGL window";
+        NEED_GL_WINDOW();
         fb.assign(xscr * yscr * 3, 0);
         startFrame();
     }
@@ -77,7 +78,7 @@ TEST_F(RayTracedWindow, SpotlightBlacksOutJustBeforeTwentySeconds)
         SCOPED_TRACE(c.time);
         startFrame();
         holdBall(0.5f, c.time);
-        spotlightf(c.time, fb.data());
+        spotlightf(demoFrame("inthespotlight", c.time, fb.data()));
         Picture p = readBackBuffer();
         writePng(p, "spotlight_at_" + std::to_string(lroundf(c.time * 100)) + "cs");
         if (c.black) {
@@ -95,7 +96,7 @@ TEST_F(RayTracedWindow, SpotlightShowsTheImageUnderTheText)
 {
     const float time = 6;
     holdBall(0.5f, time);
-    spotlightf(time, fb.data());
+    spotlightf(demoFrame("inthespotlight", time, fb.data()));
     Picture window = readBackBuffer();
     writePng(window, "spotlight_at_6s");
     writePng(pictureFromRows(fb.data(), (int)xres, (int)yres, 3), "spotlight_at_6s_traced");
@@ -131,16 +132,7 @@ TEST_F(RayTracedWindow, SpotlightShowsTheImageUnderTheText)
 // Chess
 // ---------------------------------------------------------------------------
 
-// Puts the cursor at the window centre, where each call leaves it.
-bool centreCursor()
-{
-    glfwSetCursorPos(win, xscr / 2, yscr / 2);
-    glfwPollEvents();
-    double x, y;
-    glfwGetCursorPos(win, &x, &y);
-    return x == (double)(xscr / 2) && y == (double)(yscr / 2);
-}
-
+// The chess view as at start-up: its movement counted from the centre.
 void resetChess()
 {
     initChessCamera();
@@ -149,6 +141,7 @@ void resetChess()
     frame = 0;
     fps = 0;
     fpstime = -1;
+    rested = false;
 }
 
 // Lines of freeglut's 8 x 13 font at raster heights 1, 3, 7 and 9 of the
@@ -172,8 +165,8 @@ int lineLength(vec3 v)
 TEST_F(RayTracedWindow, ChessFirstFrameIsBlackUnderItsFourLines)
 {
     resetChess();
-    ASSERT_TRUE(centreCursor());
-    chessf(0, fb.data());
+    ASSERT_TRUE(centreCursorInTestWindow());
+    chessf(demoFrame("chessgame", 0, fb.data()));
     Picture p = readBackBuffer();
     writePng(p, "chess_first_frame");
 
@@ -235,15 +228,14 @@ bool keyBecomes(int key, int state)
 
 TEST_F(RayTracedWindow, HoldingWForTenFramesWalksTenUnits)
 {
-    if (!xdotool("version"))
-        GTEST_SKIP() << "xdotool is not installed";
+    NEED_XDOTOOL();
     resetChess();
-    ASSERT_TRUE(centreCursor());
+    ASSERT_TRUE(centreCursorInTestWindow());
     ASSERT_TRUE(xdotool("keydown w"));
     bool pressed = keyBecomes(GLFW_KEY_W, GLFW_PRESS);
     if (pressed) {
         for (int i = 0; i < 10; i++) {
-            chessf(0.1f * i, fb.data());
+            chessf(demoFrame("chessgame", 0.1f * i, fb.data()));
             glfwPollEvents();
         }
     }
@@ -257,7 +249,7 @@ TEST_F(RayTracedWindow, HoldingWForTenFramesWalksTenUnits)
     writePng(readBackBuffer(), "chess_after_w");
 
     // Released, the camera stays put.
-    chessf(1, fb.data());
+    chessf(demoFrame("chessgame", 1, fb.data()));
     EXPECT_EQ(camera.center.z, 10.0f);
     resetChess();
 }
@@ -267,13 +259,13 @@ TEST_F(RayTracedWindow, HoldingWForTenFramesWalksTenUnits)
 TEST_F(RayTracedWindow, ChessPitchStopsAtTheLimit)
 {
     resetChess();
-    ASSERT_TRUE(centreCursor());
+    ASSERT_TRUE(centreCursorInTestWindow());
     glfwSetCursorPos(win, xscr / 2, yscr / 2 - 400);
     double x, y;
     glfwGetCursorPos(win, &x, &y);
     if (y != (double)(yscr / 2 - 400))
         GTEST_SKIP() << "the pointer warp did not land";
-    chessf(0, fb.data());
+    chessf(demoFrame("chessgame", 0, fb.data()));
     EXPECT_EQ(vertical, 1.5f);
     EXPECT_EQ(horizontal, 0.0f);
     EXPECT_NEAR(camera.lookat.y, 0.997495, 1e-6);
@@ -295,7 +287,7 @@ struct DisplaySize {
 // A way of putting the image on the window that an effect uses.
 struct DisplayPath {
     const char* name;
-    void (*display)(const uint8_t* fb);
+    void (*display)(const uint8_t* fb, size_t width, size_t height);
     bool keepsState; // leaves matrices, enables and bindings as it found them
 };
 
@@ -313,7 +305,6 @@ const DisplayPath displayPaths[] = {
 // blackout pixel is drawn next.
 TEST_F(RayTracedWindow, EveryDisplayPathShowsTheImage)
 {
-    const size_t fullx = xscr, fully = yscr;
     std::vector<uint8_t> image(xres * yres * 3);
     uint32_t seed = 12345;
     for (uint8_t& b : image) {
@@ -324,9 +315,7 @@ TEST_F(RayTracedWindow, EveryDisplayPathShowsTheImage)
         for (DisplaySize size : {DisplaySize{1920, 1080}, DisplaySize{960, 540}, DisplaySize{640, 360}}) {
             SCOPED_TRACE(std::string(path.name) + " " + std::to_string(size.width) + "x" +
                          std::to_string(size.height));
-            xscr = size.width;
-            yscr = size.height;
-            startFrame();
+            startFrame(size.width, size.height);
             overlayProjection();
             glEnable(GL_BLEND);
             // Adds the image onto the cleared window: the same bytes as no
@@ -336,7 +325,7 @@ TEST_F(RayTracedWindow, EveryDisplayPathShowsTheImage)
             GLint boundBefore = -1, bound = -1, matrixMode = 0;
             glGetFloatv(GL_PROJECTION_MATRIX, before);
             glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundBefore);
-            path.display(image.data());
+            path.display(image.data(), size.width, size.height);
             glGetFloatv(GL_PROJECTION_MATRIX, after);
             glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
             glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
@@ -357,11 +346,11 @@ TEST_F(RayTracedWindow, EveryDisplayPathShowsTheImage)
                 glGetFloatv(GL_ZOOM_Y, &zoom[1]);
                 EXPECT_EQ(0.0f, raster[0]);
                 EXPECT_EQ(0.0f, raster[1]);
-                EXPECT_EQ((float)xscr / (float)xres, zoom[0]);
-                EXPECT_EQ((float)yscr / (float)yres, zoom[1]);
+                EXPECT_EQ((float)size.width / (float)xres, zoom[0]);
+                EXPECT_EQ((float)size.height / (float)yres, zoom[1]);
             }
             glDisable(GL_BLEND);
-            Picture shown = readBackBuffer();
+            Picture shown = readBackBuffer(size.width, size.height);
 
             const double sx = (double)xres / size.width, sy = (double)yres / size.height;
             size_t wrong = 0, seeThrough = 0;
@@ -377,8 +366,6 @@ TEST_F(RayTracedWindow, EveryDisplayPathShowsTheImage)
             EXPECT_EQ(0u, wrong);
             EXPECT_EQ(0u, seeThrough) << "the image leaves the window opaque";
         }
-    xscr = fullx;
-    yscr = fully;
     startFrame();
 }
 
@@ -387,13 +374,13 @@ TEST_F(RayTracedWindow, EveryDisplayPathShowsTheImage)
 TEST_F(RayTracedWindow, ChessWindowIsTheSameByEitherDisplay)
 {
     resetChess();
-    ASSERT_TRUE(centreCursor());
-    chessf(0, fb.data());
+    ASSERT_TRUE(centreCursorInTestWindow());
+    chessf(demoFrame("chessgame", 0, fb.data()));
     Picture shown = readBackBuffer();
     // The same frame again, its image put there by glDrawPixels.
     startFrame();
     overlayProjection();
-    displayImage(fb.data());
+    displayImage(fb.data(), xscr, yscr);
     drawVectorLines(viewFrame(horizontal, sinf(vertical), cosf(vertical)).right);
     drawFpsLine(fps);
     Picture reference = readBackBuffer();

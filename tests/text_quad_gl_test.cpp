@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "libfont.h"
+#include "support/display.h"
 #include "support/gl_window.h"
 
 namespace {
@@ -29,8 +30,7 @@ class TextQuadGl : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!testWindow())
-            GTEST_SKIP() << "no display for an OpenGL window";
+        NEED_GL_WINDOW();
         startOverlayFrame();
     }
 };
@@ -61,7 +61,7 @@ TEST_F(TextQuadGl, TexelsLandOnTheirWindowPixels)
         uint8_t* image = drawText(c.text, vec_make(1, 1, 1));
         Texture t = {image, (uint16_t)(9 * n), 15, c.scale, (float)(c.xoffPx / pxPerUnitX),
                      (float)(c.yoffPx / pxPerUnitY)};
-        drawTextQuad(t, c.filter);
+        drawTextQuad(t, c.filter, xscr, yscr);
         EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
         Picture p = readBackBuffer();
         writePng(p, c.picture);
@@ -97,7 +97,7 @@ TEST_F(TextQuadGl, EmptyTextDrawsNothing)
     uint8_t* image = drawText("", vec_make(1, 1, 1));
     Texture t = {image, 0, 15, 8, 50, 50};
     glColor3f(1, 1, 1);
-    drawTextQuad(t, GL_LINEAR);
+    drawTextQuad(t, GL_LINEAR, xscr, yscr);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
     Picture p = readBackBuffer();
     int lit = 0;

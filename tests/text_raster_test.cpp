@@ -148,10 +148,20 @@ TEST(TextRaster, NinthColumnStaysEmpty)
     free(image);
 }
 
+// An empty line is a texture of width 0: blended into an image it changes
+// no pixel (were it given the glyph rows' width, the blend would read a
+// null or zero-byte image).
 TEST(TextRaster, EmptyStringGivesEmptyImage)
 {
-    uint8_t* image = drawText("", grey(1, 1));
-    free(image); // null or a zero-byte block: either is fine to free
+    Texture t = textLine("", grey(1, 1), 1, 0, 0);
+    EXPECT_EQ(t.x, 0);
+    EXPECT_EQ(t.y, GLYPH_HEIGHT);
+    std::vector<uint8_t> fb(16 * 16 * 3, 77);
+    drawtexture(fb.data(), 16, 16, 0, 0, t);
+    free(t.data); // null or a zero-byte block: either is fine to free
+    blendTextLine(fb.data(), 16, 16, "", grey(1, 1), 0, 0);
+    for (size_t i = 0; i < fb.size(); i++)
+        ASSERT_EQ(fb[i], 77) << "byte " << i;
 }
 
 // 7 953 644 characters make 4 294 967 760 bytes of image: 464 once wrapped
@@ -204,11 +214,10 @@ TEST(FontTable, CommittedSourceMatchesTheGenerator)
         GTEST_SKIP() << "the X11 misc fonts are not installed";
     fclose(probe);
 
-    std::string generator = std::string(GLIMMERFALL_BINARY_DIR) + "/tools/fontgen/fontgen";
-    FILE* tool = fopen(generator.c_str(), "rb");
-    if (!tool)
-        GTEST_SKIP() << "the generator was not built (GLIMMERFALL_BUILD_TOOLS is off)";
-    fclose(tool);
+#ifndef GLIMMERFALL_FONTGEN
+    GTEST_SKIP() << "the generator is not built (GLIMMERFALL_BUILD_TOOLS is off)";
+#else
+    std::string generator = GLIMMERFALL_FONTGEN;
     std::string command = "'" + generator + "' '" + font + "'";
     FILE* out = popen(command.c_str(), "r");
     ASSERT_NE(out, nullptr);
@@ -226,6 +235,7 @@ TEST(FontTable, CommittedSourceMatchesTheGenerator)
         committed.append(buffer, n);
     fclose(file);
     EXPECT_TRUE(generated == committed) << "src/font9x15.cpp is stale: run tools/fontgen again";
+#endif
 }
 
 // ---------------------------------------------------------------------------
@@ -363,6 +373,74 @@ TEST(DrawTexture, ClipsToTheFramebuffer)
         SCOPED_TRACE(testing::Message() << b.offsetx << "," << b.offsety << " " << b.tx << "x" << b.ty);
         checkBlit(b, 0, 100);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Text lines
+// ---------------------------------------------------------------------------
+
+// A line's texture spans its characters' cells at the placement asked for.
+TEST(TextLine, TextureSpansTheCharactersAtItsPlace)
+{
+    const struct {
+        const char* text;
+        uint16_t width;
+    } cases[] = {{"A", 9}, {"fps: 60", 63}, {"triangles: 116240", 153}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Texture t = textLine(c.text, grey(1, 1), 2, 50, 98);
+        ASSERT_NE(t.data, nullptr);
+        EXPECT_EQ(t.x, c.width);
+        EXPECT_EQ(t.y, 15);
+        EXPECT_EQ(t.scale, 2);
+        EXPECT_EQ(t.xoff, 50);
+        EXPECT_EQ(t.yoff, 98);
+        uint8_t* plain = drawText(c.text, grey(1, 1));
+        EXPECT_EQ(0, memcmp(t.data, plain, (size_t)t.x * 15 * 4)) << "the rasteriser's own image";
+        free(plain);
+        free(t.data);
+    }
+}
+
+// Blending a line into an RGB image draws the glyphs' pixels in the colour
+// on a black box of the line's cells, its lower-left pixel where asked,
+// leaves every other pixel, and clips at the image's edges.
+TEST(TextLine, BlendDrawsTheGlyphsWhereAskedAndNothingElse)
+{
+    const int width = 40, height = 20;
+    const struct {
+        int x, y;
+    } places[] = {{0, 0}, {8, 3}, {30, 10}};
+    const char* text = "Ab";
+    uint8_t* glyphs = drawText(text, grey(1, 1));
+    ASSERT_NE(glyphs, nullptr);
+    for (const auto& at : places) {
+        SCOPED_TRACE(testing::Message() << at.x << "," << at.y);
+        std::vector<uint8_t> fb((size_t)width * height * 3, 40);
+        blendTextLine(fb.data(), width, height, text, vec_make(0.5f, 0.25f, 1), at.x, at.y);
+        int drawn = 0;
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++) {
+                const uint8_t* p = fb.data() + ((size_t)y * width + x) * 3;
+                int col = x - at.x, row = y - at.y;
+                bool inside = col >= 0 && col < 18 && row >= 0 && row < 15;
+                bool glyph = inside && lit(glyphs, 2, col, row);
+                if (glyph) {
+                    // The glyph's alpha byte is 255 * 0 = 0: the colour replaces the pixel.
+                    EXPECT_EQ(p[0], 127) << x << "," << y;
+                    EXPECT_EQ(p[1], 63) << x << "," << y;
+                    EXPECT_EQ(p[2], 255) << x << "," << y;
+                    drawn++;
+                } else {
+                    // Between the glyphs the texels are 0 in all four bytes:
+                    // the line's box is black.
+                    const int expected = inside ? 0 : 40;
+                    EXPECT_TRUE(p[0] == expected && p[1] == expected && p[2] == expected) << x << "," << y;
+                }
+            }
+        EXPECT_GT(drawn, 10);
+    }
+    free(glyphs);
 }
 
 } // namespace

@@ -223,14 +223,14 @@ void printDrawPixelsSteps(DisplayImages& m)
     glDeleteBuffers(1, &unpack);
     printStep("glDrawPixels BGRA, GL_UNSIGNED_INT_8_8_8_8_REV",
               timeStep([&] { drawPixels(GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bgra); }));
-    printStep("displayImage (RGB, alignment 8)", timeStep([&] { displayImage(m.rgb); }));
+    printStep("displayImage (RGB, alignment 8)", timeStep([&] { displayImage(m.rgb, xscr, yscr); }));
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE_MINUS_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA);
-    printStep("displayImage blended", timeStep([&] { displayImage(m.rgb); }));
+    printStep("displayImage blended", timeStep([&] { displayImage(m.rgb, xscr, yscr); }));
     printStep("glDrawPixels BGRA blended", timeStep([&] { drawPixels(GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bgra); }));
     glDisable(GL_BLEND);
     overlayProjection();
-    printStep("displayImage, overlay projection (fresh)", timeStep([&] { touch(); displayImage(fresh.data()); }));
+    printStep("displayImage, overlay projection (fresh)", timeStep([&] { touch(); displayImage(fresh.data(), xscr, yscr); }));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "effects/gambit_game.h"
 #include "effects/gambit_light.h"
 #include "effects/gambit_render.h"
 #include "globals.h"
@@ -39,7 +40,7 @@ LitFigures litFigures(uint8_t* fb)
     float time = 2;
     for (int i = 0; i < WARMUP + FRAMES; i++, time += 1.0f / 30) {
         vec3 eye, forward;
-        gambitFlight(time, &eye, &forward);
+        gambitFlight(time, GAMBIT_LENGTH, &eye, &forward);
         CameraView view = gambitView(eye, forward, (int)xres, (int)yres);
         placeGambit(&g, time);
         double t[8];

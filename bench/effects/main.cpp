@@ -26,6 +26,8 @@
 #include "globals.h"
 #include "raytrace/fast/simd_path.h"
 #include "cli/args.h"
+#include "effects/gambit_game.h"
+#include "main2.h"
 
 namespace {
 
@@ -74,7 +76,7 @@ Figures spotlightFigures(float time, uint8_t* fb)
     // which its text and its image are drawn.
     f.call = medianMs([&] {
         holdBall(time);
-        spotlightf(time, fb);
+        spotlightf(demoFrame("inthespotlight", time, fb));
         glFinish();
     });
     holdBall(time);
@@ -83,11 +85,11 @@ Figures spotlightFigures(float time, uint8_t* fb)
     f.reference = medianMs([&] { traceImageReference(&job); });
     f.traced = medianMs([&] { traceSpotlight(time, fb); });
     f.text = medianMs([&] {
-        drawSpotlightTexts(time);
+        drawSpotlightTexts(time, xscr, yscr);
         glFinish();
     });
     f.display = medianMs([&] {
-        displayImage(fb);
+        displayImage(fb, xscr, yscr);
         glFinish();
     });
     return f;
@@ -98,7 +100,7 @@ Figures chessFigures(uint8_t* fb)
     Figures f;
     initChessCamera();
     f.call = medianMs([&] {
-        chessf(0, fb);
+        chessf(demoFrame("chessgame", 0, fb));
         glFinish();
     });
 
@@ -114,7 +116,7 @@ Figures chessFigures(uint8_t* fb)
         glFinish();
     });
     f.display = medianMs([&] {
-        displayImageOpaque(fb);
+        displayImageOpaque(fb, xscr, yscr);
         glFinish();
     });
     return f;
@@ -149,7 +151,7 @@ GambitFigures gambitFigures(int segments, uint8_t* fb)
     float time = 2;
     for (int i = 0; i < warmup + frames; i++, time += 1.0f / 30) {
         vec3 eye, forward;
-        gambitFlight(time, &eye, &forward);
+        gambitFlight(time, GAMBIT_LENGTH, &eye, &forward);
         CameraView view = gambitView(eye, forward, (int)xres, (int)yres);
         double t0 = omp_get_wtime();
         placeGambit(&g, time);
@@ -160,7 +162,7 @@ GambitFigures gambitFigures(int segments, uint8_t* fb)
         double t3 = omp_get_wtime();
         renderGambit(&g, &view, pixelKernels(simdPath()), fb);
         double t4 = omp_get_wtime();
-        displayImageCopied(fb);
+        displayImageCopied(fb, xscr, yscr);
         glFinish();
         double t5 = omp_get_wtime();
         if (i < warmup)
@@ -181,9 +183,9 @@ GambitFigures gambitFigures(int segments, uint8_t* fb)
 
     setGambitDetail(segments);
     time = 2;
-    gambitf(time, fb); // makes the set
+    gambitf(demoFrame("gambit", time, fb)); // makes the set
     f.call = medianMs([&] {
-        gambitf(time += 1.0f / 30, fb);
+        gambitf(demoFrame("gambit", time += 1.0f / 30, fb));
         glFinish();
     });
     f.swap = medianMs([&] {

@@ -23,6 +23,7 @@
 
 #include <omp.h>
 
+#include "effects/gambit_game.h"
 #include "effects/gambit_render.h"
 #include "effects/gambit_scene.h"
 #include "raytrace/fast/dacrt_camera.h"
@@ -75,7 +76,7 @@ int makeScene(const Options& o, GambitScene* g, PackedScene* packed, CameraView*
         *g = makeGambitScene(atoi(o.name.c_str() + 7));
         placeGambit(g, o.time);
         vec3 eye, forward;
-        gambitFlight(o.time, &eye, &forward);
+        gambitFlight(o.time, GAMBIT_LENGTH, &eye, &forward);
         *view = gambitView(eye, forward, WIDTH, HEIGHT);
         *packed = g->packed;
         return 0;

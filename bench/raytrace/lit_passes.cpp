@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/gambit_game.h"
 #include "effects/gambit_light.h"
 #include "effects/gambit_render.h"
 #include "lit_embree.h"
@@ -151,7 +152,7 @@ void comparePasses(const FramePasses& f, LitEmbree* e, int threads, bool print)
 void gambitFrame(float time, GambitScene* g, LitFrame* f, LitEmbree* e, RaySet* primary, int threads, bool print)
 {
     vec3 eye, forward;
-    gambitFlight(time, &eye, &forward);
+    gambitFlight(time, GAMBIT_LENGTH, &eye, &forward);
     const CameraView view = gambitView(eye, forward, f->eye.width, f->eye.height);
     placeGambit(g, time);
     omp_set_num_threads(threads);

@@ -43,8 +43,8 @@ static void onStopSignal(int)
     stopSignals = stopSignals + 1;
 }
 
-// The clock reading of the frame in hand, for effects that read a clock of
-// their own (the chess view's frame rate). Main thread only.
+// The clock reading of the frame in hand: the host's clock, which the
+// frame-rate figures of the chess view and gambit read. Main thread only.
 static float frameSeconds = 0;
 
 static double frameClock(void)
@@ -155,11 +155,6 @@ static float captureClock(void* ctx)
     return frameTime(c->frame < 0 ? 0 : c->frame, c->options->fps);
 }
 
-static void captureClear(void*)
-{
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-}
-
 // A hidden window has no keyboard.
 static int captureEscape(void*)
 {
@@ -216,17 +211,18 @@ static void capturePoll(void*)
     glfwPollEvents();
 }
 
-static FrameLoopIO captureIO(Capture* c)
+// The demo's window and clearing; the capture's clock, frames and host.
+static FrameLoopIO captureIO(Capture* c, const EffectHost* host)
 {
-    FrameLoopIO io = {};
+    FrameLoopIO io = demoIO;
     io.ctx = c;
     io.shouldClose = captureShouldClose;
     io.clock = captureClock;
-    io.clear = captureClear;
     io.escapePressed = captureEscape;
     io.reportError = captureReportError;
     io.swap = captureSwap;
     io.poll = capturePoll;
+    io.host = host;
     return io;
 }
 
@@ -468,8 +464,9 @@ int captureMain(int argc, char** argv)
     soundtrackInit(&sound, mod, frameSample(plan.first, options.fps), SampleSink{&c, keepSamples});
     c.sound = &sound;
 
-    chessclock = frameClock;
-    FrameLoopIO io = captureIO(&c);
+    EffectHost host = demoHost;
+    host.clock = frameClock;
+    FrameLoopIO io = captureIO(&c, &host);
     vector queue;
     uint8_t* fb = nullptr;
     float time = 0;

@@ -4,7 +4,7 @@
 
 #include "cli/args.h"
 #include "effect_list.h"
-#include "main2.h"
+#include "effect_library.h"
 
 static const int MAX_FPS = 1000;
 // Nothing in a demo lasts longer; a hundred digits would parse to inf.
@@ -21,7 +21,9 @@ std::string captureUsage(void)
 {
     return "usage: glimmerfall-capture --out DIR [options]\n"
            "  --out DIR         write DIR/frame-NNNNNN.png and DIR/audio.wav\n"
-           "  --effects LIST    comma-separated effects to queue instead of starter,greets,credits\n"
+           "  --effects LIST    comma-separated effects to queue instead of " +
+           defaultTimelineText() +
+           "\n"
            "                    (" +
            effectNames() +
            ")\n"
@@ -93,7 +95,7 @@ static int checkCombination(const CaptureOptions& options, std::string* error)
 int parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* options, std::string* error)
 {
     *options = CaptureOptions();
-    options->effects = {&starter, &greets, &credits};
+    options->effects = defaultTimeline();
     ArgCursor cursor = {argc, argv, 0};
     const OptionSpec* spec;
     const char* value;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "vector.h"
+#include "effect.h"
 
 struct CaptureOptions {
     std::string out;              // folder for the frames and audio.wav

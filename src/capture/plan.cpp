@@ -42,7 +42,7 @@ int64_t lastFrameAtOrBefore(double seconds, int fps)
     return n;
 }
 
-static void drawNothing(float, uint8_t*)
+static void drawNothing(EffectFrame)
 {
 }
 
@@ -60,7 +60,7 @@ int64_t timelineFrames(const std::vector<Effect*>& effects, int fps)
     float start = frameTime(0, fps);
     int64_t frames = 0;
     while (!queueDone(&queue)) {
-        queueStep(&queue, frameTime(frames, fps), &start, nullptr);
+        queueStep(&queue, frameTime(frames, fps), &start, nullptr, nullptr);
         frames++;
     }
     vector_free(&queue);

@@ -21,7 +21,6 @@ float vertical = 0;
 int frame = 0;
 int fps = 0;
 float fpstime = -1;
-double (*chessclock)(void) = glfwGetTime;
 double restx = 0;
 double resty = 0;
 bool rested = false;
@@ -170,7 +169,7 @@ PointerMove pointerMove(GLFWwindow* window)
     return m;
 }
 
-void chessf(float time, uint8_t* fb)
+void chessf(EffectFrame f)
 {
     // The spotlight leaves one-minus-destination-alpha blending on; over the
     // opaque image it would blank every letter of the overlay.
@@ -186,12 +185,12 @@ void chessf(float time, uint8_t* fb)
     camera.up = view.up;
     camera.center = moveEye(camera.center, view, heldKeys(win));
 
-    traceChess(view.right, fb);
-    displayImageOpaque(fb);
-    drawBlackout(time);
+    traceChess(view.right, f.fb);
+    displayImageOpaque(f.fb, f.host->width, f.host->height);
+    drawBlackout(f.time, f.host->width, f.host->height);
 
     drawVectorLines(view.right);
-    countFrame((float)chessclock(), &frame, &fps, &fpstime);
+    countFrame((float)f.host->clock(), &frame, &fps, &fpstime);
     drawFpsLine(fps);
 
     glMatrixMode(GL_PROJECTION);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "effect.h"
 #include "raytrace/geometry.h"
 #include "raytrace/scene.h"
 
@@ -20,11 +21,8 @@ struct GLFWwindow;
 //  vertical    pitch in radians, within -1.5 to 1.5
 //  frame       calls since the last frame-rate figure
 //  fps         the figure on screen
-//  fpstime     the clock time of that figure; negative until the first call
-//  chessclock  the clock the frame-rate figure reads, in seconds: GLFW's in
-//              the demo; an offline renderer sets its own fixed-step clock
-//              before the first frame, so its pictures do not depend on how
-//              fast the machine is
+//  fpstime     the host clock's time of that figure; negative until the
+//              first call
 //  restx,      where the previous call left the cursor, read back after
 //  resty       putting it at the centre: the centre itself, unless the
 //              window cannot move the cursor (no focus, no window manager)
@@ -37,7 +35,6 @@ extern float vertical;
 extern int frame;
 extern int fps;
 extern float fpstime;
-extern double (*chessclock)(void);
 extern double restx;
 extern double resty;
 extern bool rested;
@@ -45,7 +42,7 @@ extern bool rested;
 // Start-up: put the camera at its start position (0.4, 1, 0).
 void initChessCamera(void);
 
-void chessf(float time, uint8_t* fb);
+void chessf(EffectFrame f);
 
 // Where the cursor is in `window` and where the previous call left it (see
 // restx, resty); puts it back at the window's centre for the next call.

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "effects/gambit_light.h"
 #include "effects/gambit_render.h"
@@ -14,8 +13,6 @@
 #include "libfont.h"
 #include "globals.h"
 #include "raytrace/fast/simd_path.h"
-
-GLFWwindow* gambitinput = nullptr;
 
 namespace {
 
@@ -34,17 +31,10 @@ struct GambitState {
 };
 GambitState state = {false, GAMBIT_SEGMENTS, {}, {}, {}, 0, 0, -1, true, false};
 
+// One overlay line, its lower-left pixel at (8, y) of the image.
 void drawLine(uint8_t* fb, const char* text, int y)
 {
-    Texture t;
-    t.data = drawText(text, vec_make(0.99f, 0.99f, 0.99f));
-    t.x = (uint16_t)(9 * strlen(text));
-    t.y = 15;
-    t.scale = 1;
-    t.xoff = 0;
-    t.yoff = 0;
-    drawtexture(fb, (uint16_t)xres, (uint16_t)yres, 8, (uint16_t)y, t);
-    free(t.data);
+    blendTextLine(fb, (int)xres, (int)yres, text, vec_make(0.99f, 0.99f, 0.99f), 8, y);
 }
 
 } // namespace
@@ -59,14 +49,14 @@ GambitSteering gambitSteering(void)
     return s;
 }
 
-CameraView steerGambit(GambitSteering* s, float time, PointerMove move, int keys, int width,
+CameraView steerGambit(GambitSteering* s, float time, float length, PointerMove move, int keys, int width,
                        int height)
 {
     if (time < s->lastTime)
         *s = gambitSteering();
     s->lastTime = time;
     vec3 eye, forward;
-    gambitFlight(time, &eye, &forward);
+    gambitFlight(time, length, &eye, &forward);
     bool moved = move.xpos != move.fromx || move.ypos != move.fromy || keys != 0;
     if (!s->active && !moved)
         return gambitView(eye, forward, width, height);
@@ -133,7 +123,7 @@ bool toggledByPress(bool down, bool* held, bool value)
     return pressed ? !value : value;
 }
 
-void gambitf(float time, uint8_t* fb)
+void gambitf(EffectFrame f)
 {
     if (!state.made) {
         state.scene = makeGambitScene(state.segments);
@@ -144,27 +134,29 @@ void gambitf(float time, uint8_t* fb)
     glDisable(GL_BLEND);
     overlayProjection();
 
+    GLFWwindow* input = f.host->input;
     PointerMove still = {0, 0, 0, 0};
-    PointerMove move = gambitinput ? pointerMove(gambitinput) : still;
-    int keys = gambitinput ? heldKeys(gambitinput) : 0;
-    if (gambitinput)
-        state.lighting = toggledByPress(glfwGetKey(gambitinput, GLFW_KEY_L) == GLFW_PRESS, &state.toggleHeld,
-                                        state.lighting);
-    CameraView view = steerGambit(&state.steering, time, move, keys, (int)xres, (int)yres);
+    PointerMove move = input ? pointerMove(input) : still;
+    int keys = input ? heldKeys(input) : 0;
+    if (input)
+        state.lighting =
+            toggledByPress(glfwGetKey(input, GLFW_KEY_L) == GLFW_PRESS, &state.toggleHeld, state.lighting);
+    CameraView view = steerGambit(&state.steering, f.time, f.length, move, keys, (int)xres, (int)yres);
 
-    placeGambit(&state.scene, time);
+    uint8_t* fb = f.fb;
+    placeGambit(&state.scene, f.time);
     if (state.lighting)
         renderGambitLit(&state.scene, &view, pixelKernels(simdPath()), &state.lit, fb);
     else
         renderGambit(&state.scene, &view, pixelKernels(simdPath()), fb);
 
-    countFrame((float)chessclock(), &state.frames, &state.fps, &state.since);
+    countFrame((float)f.host->clock(), &state.frames, &state.fps, &state.since);
     char first[64], second[64];
     gambitOverlayLines((size_t)state.scene.packed.numtris, state.fps, first, second, sizeof first);
     drawLine(fb, gambitLightingLine(state.lighting), 48);
     drawLine(fb, first, 28);
     drawLine(fb, second, 8);
-    displayImageCopied(fb);
+    displayImageCopied(fb, f.host->width, f.host->height);
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

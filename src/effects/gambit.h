@@ -4,28 +4,18 @@
 // whose shadows and a mirror board are ray traced (gambit_light.h), or by
 // the chess view's flat head-light.
 // The eye flies a scripted path around the board; in a window that takes
-// input (gambitinput set), the chess view's controls take over once the
+// input (the host's input set), the chess view's controls take over once the
 // pointer moves or a movement key is held. An overlay in the demo's bitmap
 // font gives the lighting, the triangle count and the frame rate.
 #pragma once
 
 #include <cstdint>
 
+#include "effect.h"
 #include "effects/chess.h"
 #include "raytrace/fast/dacrt_camera.h"
 
-struct GLFWwindow;
-
-// ---------------------------------------------------------------------------
-// Main thread only.
-//  gambitinput  the window whose pointer and keys steer the view, or null
-//               for the scripted flight alone (the demo and offline
-//               renderers, whose pictures must not depend on the pointer);
-//               the live player sets it
-// ---------------------------------------------------------------------------
-extern GLFWwindow* gambitinput;
-
-void gambitf(float time, uint8_t* fb);
+void gambitf(EffectFrame f);
 
 // The set's level of detail from the next call on (GAMBIT_SEGMENTS until
 // then): for measuring the effect at other triangle counts.
@@ -42,8 +32,9 @@ struct GambitSteering {
 };
 GambitSteering gambitSteering(void);
 
-// The view for a call at `time` with the pointer's move and the held keys.
-CameraView steerGambit(GambitSteering* s, float time, PointerMove move, int keys, int width,
+// The view for a call at `time` of an effect of `length` seconds with the
+// pointer's move and the held keys.
+CameraView steerGambit(GambitSteering* s, float time, float length, PointerMove move, int keys, int width,
                        int height);
 
 // The steering of gambitf's calls so far.
@@ -55,8 +46,8 @@ void gambitOverlayLines(size_t triangles, int rate, char* first, char* second, s
 const char* gambitLightingLine(bool lighting);
 
 // Shadows and the mirror board (on, as the effect starts) or the flat
-// head-light of the plain chess view; in a window that takes input
-// (gambitinput set), each press of L switches them.
+// head-light of the plain chess view; in a window that takes input (the
+// host's input set), each press of L switches them.
 void setGambitLighting(bool on);
 bool gambitLighting(void);
 

@@ -10,6 +10,11 @@
 
 constexpr int GAMBIT_PIECES = 32;
 
+// How long the effect runs: the game and the eye's flight fit in it. The
+// effect table gives it to the frame loop; the benchmarks, which trace
+// gambit's frames without the table's windows, read it here.
+constexpr float GAMBIT_LENGTH = 20.0f;
+
 enum Side { WHITE, BLACK };
 
 // Pieces 0-15 are white, 16-31 black; within a side the eight pawns (files

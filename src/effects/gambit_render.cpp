@@ -21,9 +21,9 @@ CameraView gambitView(vec3 eye, vec3 forward, int width, int height)
     return v;
 }
 
-void gambitFlight(float time, vec3* eye, vec3* forward)
+void gambitFlight(float time, float length, vec3* eye, vec3* forward)
 {
-    float s = time / 20;
+    float s = time / length;
     float angle = 0.3f + 0.12f * time;
     float radius = 34 - 8 * s, height = 22 - 10 * s;
     *eye = vec_make(radius * sinf(angle), height, -radius * cosf(angle));

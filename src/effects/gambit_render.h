@@ -22,8 +22,9 @@ constexpr int GAMBIT_TILE = 64;
 CameraView gambitView(vec3 eye, vec3 forward, int width, int height);
 
 // The scripted flight: the eye circles the board, coming down and closer
-// over the effect's 20 seconds, looking at a point above the board's centre.
-void gambitFlight(float time, vec3* eye, vec3* forward);
+// over the effect's length (seconds), looking at a point above the board's
+// centre.
+void gambitFlight(float time, float length, vec3* eye, vec3* forward);
 
 // Memory for frames of width x height pixels, kept from frame to frame.
 struct GambitFrame {

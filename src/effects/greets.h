@@ -1,7 +1,7 @@
 // The closing text effects: the greetings column and the credits.
 #pragma once
 
-#include <cstdint>
+#include "effect.h"
 
-void greetsf(float time, uint8_t* fb);
-void creditsf(float time, uint8_t* fb);
+void greetsf(EffectFrame f);
+void creditsf(EffectFrame f);

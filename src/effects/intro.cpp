@@ -4,7 +4,6 @@
 #include <GL/glu.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -97,21 +96,22 @@ void drawStars()
 // The whole-window overlay of the last 0.2 s: one pixel zoomed to the window
 // at the initial raster position (the lower-left corner, depth 0, so it lies
 // in front of everything).
-void drawFlash(float time)
+void drawFlash(float time, const EffectHost* host)
 {
     float flash = 5 * clip(time - 25.2f, 0, 0.2f);
     if (!(flash > 0 && flash < 1))
         return;
     uint8_t level = (uint8_t)(int)(flash * 255);
     const uint8_t pixel[4] = {level, level, level, level};
-    glPixelZoom((float)xscr, (float)yscr);
+    glPixelZoom((float)host->width, (float)host->height);
     glDrawPixels(1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
 }
 
 } // namespace
 
-void starterf(float time, uint8_t*)
+void starterf(EffectFrame f)
 {
+    const float time = f.time;
     glViewport(0, 0, 1920, 1080);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -130,20 +130,15 @@ void starterf(float time, uint8_t*)
     Texture text[4];
     for (int i = 0; i < 4; i++) {
         vec3 colour = vec_make(fade[i], fade[i], fade[i]);
-        text[i].data = drawText(lines[i].text, colour);
-        text[i].x = (uint16_t)(9 * strlen(lines[i].text));
-        text[i].y = 15;
-        text[i].scale = lines[i].scale;
-        text[i].xoff = lines[i].xoff;
-        text[i].yoff = lines[i].yoff;
+        text[i] = textLine(lines[i].text, colour, lines[i].scale, lines[i].xoff, lines[i].yoff);
     }
     // The boxes around the letters are opaque: blending stays off and the
     // images are transparent black where there is no glyph.
     for (const Texture& t : text)
-        drawTextQuad(t, GL_LINEAR);
+        drawTextQuad(t, GL_LINEAR, f.host->width, f.host->height);
     for (Texture& t : text)
         free(t.data);
 
-    drawFlash(time);
+    drawFlash(time, f.host);
     glDisable(GL_DEPTH_TEST);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "effect.h"
 #include "veclib.h"
 
 struct Star {
@@ -20,4 +21,4 @@ void initStarField(void);
 // previous clock reading minus this one).
 void moveStars(float step);
 
-void starterf(float time, uint8_t* fb);
+void starterf(EffectFrame f);

@@ -9,13 +9,13 @@
 #include "globals.h"
 #include "libfont.h"
 
-void displayImage(const uint8_t* fb)
+void displayImage(const uint8_t* fb, size_t width, size_t height)
 {
     glRasterPos2i(0, 0);
     // Rows are packed without padding; 8 holds because xres * 3 is a
     // multiple of 8 at the configured width.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
-    glPixelZoom((float)xscr / (float)xres, (float)yscr / (float)yres);
+    glPixelZoom((float)width / (float)xres, (float)height / (float)yres);
     glDrawPixels((GLsizei)xres, (GLsizei)yres, GL_RGB, GL_UNSIGNED_BYTE, fb);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 }
@@ -85,7 +85,7 @@ const uint8_t* widened(const uint8_t* fb)
 
 // The texture on a window-filling quad: where framebuffer objects are
 // missing.
-void drawTexturedQuad(void)
+void drawTexturedQuad(size_t width, size_t height)
 {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glEnable(GL_TEXTURE_2D);
@@ -103,7 +103,7 @@ void drawTexturedQuad(void)
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    const float w = (float)xscr, h = (float)yscr;
+    const float w = (float)width, h = (float)height;
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0);
     glVertex2f(0, 0);
@@ -121,14 +121,14 @@ void drawTexturedQuad(void)
 }
 
 // A framebuffer blit: no blending, texturing or matrices take part.
-void blitToWindow(void)
+void blitToWindow(size_t width, size_t height)
 {
     GLint read = 0, draw = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target.framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, (GLint)xres, (GLint)yres, 0, 0, (GLint)xscr, (GLint)yscr, GL_COLOR_BUFFER_BIT,
+    glBlitFramebuffer(0, 0, (GLint)xres, (GLint)yres, 0, 0, (GLint)width, (GLint)height, GL_COLOR_BUFFER_BIT,
                       GL_NEAREST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)read);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)draw);
@@ -136,7 +136,7 @@ void blitToWindow(void)
 
 } // namespace
 
-void displayBgraImage(const uint8_t* bgra)
+void displayBgraImage(const uint8_t* bgra, size_t width, size_t height)
 {
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT);
     if (!targetIsCurrent())
@@ -147,24 +147,24 @@ void displayBgraImage(const uint8_t* bgra)
                     bgra);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (target.framebuffer != 0)
-        blitToWindow();
+        blitToWindow(width, height);
     else
-        drawTexturedQuad();
+        drawTexturedQuad(width, height);
     glPopAttrib();
 }
 
-void displayImageCopied(const uint8_t* fb)
+void displayImageCopied(const uint8_t* fb, size_t width, size_t height)
 {
-    displayBgraImage(widened(fb));
+    displayBgraImage(widened(fb), width, height);
 }
 
-void displayImageOpaque(const uint8_t* fb)
+void displayImageOpaque(const uint8_t* fb, size_t width, size_t height)
 {
-    if (xscr != xres || yscr != yres) {
-        displayImage(fb);
+    if (width != xres || height != yres) {
+        displayImage(fb, width, height);
         return;
     }
-    displayImageCopied(fb);
+    displayImageCopied(fb, width, height);
     glRasterPos2i(0, 0);
     glPixelZoom(1, 1);
 }
@@ -174,12 +174,12 @@ float blackoutLevel(float time)
     return 5 * clip(time - 19.8f, 0, 0.2f);
 }
 
-void drawBlackout(float time)
+void drawBlackout(float time, size_t width, size_t height)
 {
     float flash = blackoutLevel(time);
     if (flash == 0 || flash >= 1)
         return;
     const uint8_t pixel[4] = {0, 0, 0, (uint8_t)(int)(flash * 255)};
-    glPixelZoom((float)xscr, (float)yscr);
+    glPixelZoom((float)width, (float)height);
     glDrawPixels(1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
 }

@@ -4,7 +4,6 @@
 #include <GL/glu.h>
 
 #include <cstdlib>
-#include <cstring>
 
 #include "effects/raytraced.h"
 #include "effects/rtdisplay.h"
@@ -63,28 +62,20 @@ int spotlightTexts(float time, SpotlightWords words, uint8_t* top, uint8_t* copy
                    Texture t[SPOTLIGHT_TEXTS])
 {
     float limit = 50 + 33 * clip(time - 12, 0, 3);
-    t[0].data = top;
-    t[0].x = (uint16_t)(9 * strlen(words.stop));
-    t[0].y = 15;
-    t[0].scale = 1;
-    t[0].xoff = 50;
-    t[0].yoff = 98;
-
-    uint16_t copyWidth = (uint16_t)(9 * strlen(words.makeitend));
+    t[0] = placeText(top, words.stop, 1, 50, 98);
     int i = 1;
     for (; (float)i < limit; i++) {
-        t[i].data = copy;
-        t[i].x = copyWidth;
-        t[i].y = 15;
+        // Drawn in this order: the scale, then x, then y.
         int64_t k = (int64_t)(next() % 9);
-        t[i].scale = 1 + (float)(k - 4) * 0.125f;
-        t[i].xoff = (float)(next() % 100);
-        t[i].yoff = (float)(next() % 100);
+        float scale = 1 + (float)(k - 4) * 0.125f;
+        float xoff = (float)(next() % 100);
+        float yoff = (float)(next() % 100);
+        t[i] = placeText(copy, words.makeitend, scale, xoff, yoff);
     }
     return i;
 }
 
-void drawSpotlightTexts(float time)
+void drawSpotlightTexts(float time, size_t width, size_t height)
 {
     SpotlightWords words = spotlightWords(time);
     uint8_t* top = drawText(words.stop, vec_make(words.want, words.want, words.want));
@@ -92,7 +83,7 @@ void drawSpotlightTexts(float time)
     Texture t[SPOTLIGHT_TEXTS];
     int n = spotlightTexts(time, words, top, copy, t);
     for (int i = 0; i < n; i++)
-        drawTextQuad(t[i], GL_LINEAR);
+        drawTextQuad(t[i], GL_LINEAR, width, height);
     free(top);
     free(copy);
 }
@@ -126,8 +117,10 @@ void traceSpotlight(float time, uint8_t* fb)
     traceImage(&job);
 }
 
-void spotlightf(float time, uint8_t* fb)
+void spotlightf(EffectFrame f)
 {
+    const float time = f.time;
+    const size_t width = f.host->width, height = f.host->height;
     // Text images carry alpha 0, so overlapping letters add up and the
     // image, drawn last, adds onto them and leaves alpha 1 behind; the
     // blackout pixel then meets alpha 1 and turns everything black.
@@ -139,8 +132,8 @@ void spotlightf(float time, uint8_t* fb)
     Sphere* b = &sceneaos.spheres[0];
     b->origin.y = ballStep(time, b->origin.y, &velocity, &lastdiff);
 
-    drawSpotlightTexts(time);
-    traceSpotlight(time, fb);
-    displayImage(fb);
-    drawBlackout(time);
+    drawSpotlightTexts(time, width, height);
+    traceSpotlight(time, f.fb);
+    displayImage(f.fb, width, height);
+    drawBlackout(time, width, height);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "effect.h"
 #include "libfont.h"
 #include "raytrace/geometry.h"
 #include "raytrace/scene.h"
@@ -28,7 +29,7 @@ extern float lastdiff;
 void authorSpotlightScene(void);
 void buildSpotlightScene(void);
 
-void spotlightf(float time, uint8_t* fb);
+void spotlightf(EffectFrame f);
 
 // ---------------------------------------------------------------------------
 // The pieces of a call.
@@ -61,7 +62,7 @@ int spotlightTexts(float time, SpotlightWords words, uint8_t* top, uint8_t* copy
 
 // Rasterises the words of `time`, draws the text list as quads and releases
 // the images. Needs the 0-100 overlay projection.
-void drawSpotlightTexts(float time);
+void drawSpotlightTexts(float time, size_t width, size_t height);
 
 // The camera of `time`: at (-0.4 - time, 1, 0) looking along +x, y up.
 Camera spotlightCamera(float time);

@@ -18,7 +18,7 @@ void initGridField(void)
             }
 }
 
-void starfield3df(float, uint8_t*)
+void starfield3df(EffectFrame)
 {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -39,6 +39,6 @@ void starfield3df(float, uint8_t*)
     overlayProjection();
 }
 
-void plasmaf(float, uint8_t*)
+void plasmaf(EffectFrame)
 {
 }

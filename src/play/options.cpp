@@ -4,13 +4,15 @@
 
 #include "cli/args.h"
 #include "effect_list.h"
-#include "main2.h"
+#include "effect_library.h"
 
 std::string playUsage(void)
 {
     return "usage: glimmerfall-play [options]\n"
            "Plays the demo's effects live, with its music.\n"
-           "  --effects LIST  comma-separated effects to play instead of starter,greets,credits\n"
+           "  --effects LIST  comma-separated effects to play instead of " +
+           defaultTimelineText() +
+           "\n"
            "                  (" +
            effectNames() +
            ")\n"
@@ -38,7 +40,7 @@ std::string effectListing(void)
 int parsePlayOptions(int argc, const char* const* argv, PlayOptions* options, std::string* error)
 {
     *options = PlayOptions();
-    options->effects = {&starter, &greets, &credits};
+    options->effects = defaultTimeline();
     static const OptionSpec specs[] = {{"--help", false}, {"-h", false},       {"--list", false},
                                        {"--loop", false}, {"--effects", true}, {"--window", true}};
     ArgCursor cursor = {argc, argv, 0};

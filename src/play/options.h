@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "vector.h"
+#include "effect.h"
 
 struct PlayOptions {
     std::vector<Effect*> effects; // the queue, front first

@@ -92,9 +92,11 @@ int playMain(int argc, char** argv)
     }
 
     WindowMode mode = WINDOW_FULLSCREEN;
+    // Steered by the pointer and keys once the window is there.
+    EffectHost host = demoHost;
     if (options.width) {
-        xscr = (size_t)options.width;
-        yscr = (size_t)options.height;
+        host.width = (size_t)options.width;
+        host.height = (size_t)options.height;
         mode = WINDOW_WINDOWED;
     }
     vector queue;
@@ -103,6 +105,7 @@ int playMain(int argc, char** argv)
     io.ctx = &player;
     io.shouldClose = playShouldClose;
     io.swap = playSwap;
+    io.host = &host;
 
     uint8_t* fb = nullptr;
     float time = 0;
@@ -117,6 +120,6 @@ int playMain(int argc, char** argv)
         return 1;
     }
     steerWithPointer(win, &player.focusChanges);
-    gambitinput = win;
+    host.input = win;
     return runFrameLoop(&queue, fb, time, &io, stdout);
 }

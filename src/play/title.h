@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "vector.h"
+#include "effect.h"
 
 struct TitleCounter {
     const Effect* effect = nullptr; // the effect the title names

@@ -20,13 +20,7 @@
 
 std::string captureTool(void)
 {
-    return std::string(GLIMMERFALL_BINARY_DIR) + "/glimmerfall-capture";
-}
-
-bool haveDisplay(void)
-{
-    const char* display = getenv("DISPLAY");
-    return display && *display;
+    return GLIMMERFALL_CAPTURE_TOOL;
 }
 
 std::string captureScratch(const std::string& name)

@@ -31,9 +31,8 @@ ToolProcess startCapture(const std::vector<std::string>& args, const ToolSetup& 
 // Waits up to timeout seconds (0: for ever), then kills it (status 137).
 ToolRun waitCapture(ToolProcess* process, int timeout);
 
-// The tool's binary, and whether a display is there for its window.
+// The tool's binary.
 std::string captureTool(void);
-bool haveDisplay(void);
 
 // A fresh empty folder under the build tree, named after the test.
 std::string captureScratch(const std::string& name);

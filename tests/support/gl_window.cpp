@@ -6,7 +6,9 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "globals.h"
 
@@ -37,9 +39,27 @@ GLFWwindow* testWindow()
     return window;
 }
 
-void startFrame()
+bool centreCursorInTestWindow()
 {
-    glViewport(0, 0, (GLsizei)xscr, (GLsizei)yscr);
+    GLFWwindow* window = testWindow();
+    if (!window)
+        return false;
+    glfwFocusWindow(window);
+    for (int i = 0; i < 200 && !glfwGetWindowAttrib(window, GLFW_FOCUSED); i++) {
+        glfwPollEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const double cx = (double)(xscr / 2), cy = (double)(yscr / 2);
+    glfwSetCursorPos(window, cx, cy);
+    glfwPollEvents();
+    double x, y;
+    glfwGetCursorPos(window, &x, &y);
+    return x == cx && y == cy;
+}
+
+void startFrame(size_t width, size_t height)
+{
+    glViewport(0, 0, (GLsizei)width, (GLsizei)height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
@@ -59,11 +79,11 @@ void startFrame()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-Picture readBackBuffer()
+Picture readBackBuffer(size_t width, size_t height)
 {
     Picture p;
-    p.width = (int)xscr;
-    p.height = (int)yscr;
+    p.width = (int)width;
+    p.height = (int)height;
     p.channels = 4;
     p.pixels.resize((size_t)p.width * p.height * 4);
     glFinish();

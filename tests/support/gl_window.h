@@ -11,7 +11,7 @@
 // Typical use:
 //   GLFWwindow* w = testWindow();          // null: no display, skip the test
 //   startFrame();                          // the state the frame loop leaves
-//   starterf(0, nullptr);
+//   starterf(demoFrame("starter", 0, nullptr));
 //   Picture p = readBackBuffer();
 //   writePng(p, "intro_at_0");             // BINARY_DIR/pictures/intro_at_0.png
 //   EXPECT_EQ(p.at(10, 10)[0], 0);
@@ -21,19 +21,28 @@
 #include <string>
 #include <vector>
 
+#include "globals.h"
+
 struct GLFWwindow;
 
 // The shared window, or null when no window can be made (no display). The
 // first call pays for GLFW, the window, GLEW and freeglut.
 GLFWwindow* testWindow();
 
+// Gives the shared window the input focus, which another test's window or
+// program may have taken, and puts the cursor at the window's centre, where
+// the chess view leaves it: GLFW moves the cursor only in a focused window.
+// Returns whether the cursor is there.
+bool centreCursorInTestWindow();
+
 // Puts back the state an effect finds at the start of a demo frame, whatever
 // earlier tests left: full-window viewport, identity projection and
 // model-view (model-view current), depth test and blending off, texturing
 // off, colour white, pixel zoom 1, raster position at the lower-left corner
 // with depth 0, unpack and pack alignment 4, clear colour (0, 0, 0, 0); then
-// clears colour and depth as the frame loop does.
-void startFrame();
+// clears colour and depth as the frame loop does. A smaller size stands for
+// a smaller window: the viewport covers only that much.
+void startFrame(size_t width = xscr, size_t height = yscr);
 
 // An image read back from OpenGL: rows bottom first, as OpenGL counts them.
 struct Picture {
@@ -49,8 +58,9 @@ struct Picture {
     }
 };
 
-// Reads the whole back buffer (what the next swap would show) as RGBA.
-Picture readBackBuffer();
+// Reads the back buffer (what the next swap would show) as RGBA, from the
+// lower-left corner: the whole window, or width x height of it.
+Picture readBackBuffer(size_t width = xscr, size_t height = yscr);
 
 // Wraps an RGB(A) image with rows bottom first (an effect's CPU framebuffer,
 // say) in a Picture.

@@ -42,7 +42,7 @@ PlayerProcess startPlayer(const std::string& name, const std::vector<std::string
 {
     PlayerProcess player;
     player.folder = captureScratch("play-" + name);
-    std::vector<std::string> argv = {std::string(GLIMMERFALL_BINARY_DIR) + "/glimmerfall-play"};
+    std::vector<std::string> argv = {GLIMMERFALL_PLAY_TOOL};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
     for (std::string& arg : argv)

@@ -62,9 +62,3 @@ struct TestRays {
 // input ray, and a ray without keeps every field it came with.
 std::string compareRaySets(const TestScene& sc, const TestRays& input, const TestRays& expected,
                            const TestRays& traced, RayQuery q);
-
-// Puts the vector path back as it was when the test ends, however it ends.
-struct SimdPathGuard {
-    SimdPath saved = simdPath();
-    ~SimdPathGuard() { setSimdPath(saved); }
-};

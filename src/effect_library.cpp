@@ -1,0 +1,67 @@
+#include "effect_library.h"
+
+#include <cstring>
+
+#include "effects/chess.h"
+#include "effects/gambit.h"
+#include "effects/gambit_game.h"
+#include "effects/greets.h"
+#include "effects/intro.h"
+#include "effects/spotlight.h"
+#include "effects/starfield.h"
+
+namespace {
+
+struct LibraryEntry {
+    const char* name; // on the command line and in the player's title
+    Effect effect;    // length in seconds, the drawing function
+};
+
+// A new effect is one row here and its own file under effects/. The queue
+// holds pointers to these records, so they outlive every frame loop.
+LibraryEntry library[] = {
+    {"starter", {25.4f, starterf}},
+    {"greets", {10.0f, greetsf}},
+    {"credits", {6.5f, creditsf}},
+    {"starfield3d", {5.0f, starfield3df}},
+    {"inthespotlight", {20.0f, spotlightf}},
+    {"chessgame", {1000.0f, chessf}},
+    {"plasma", {5.0f, plasmaf}},
+    {"gambit", {GAMBIT_LENGTH, gambitf}},
+};
+
+// What the demo plays, front first; every name is one of the library's.
+const char* const timeline[] = {"starter", "greets", "credits"};
+
+} // namespace
+
+Effect* findEffect(const char* name)
+{
+    for (LibraryEntry& entry : library)
+        if (strcmp(entry.name, name) == 0)
+            return &entry.effect;
+    return nullptr;
+}
+
+const char* effectName(int index)
+{
+    if (index < 0 || index >= (int)(sizeof library / sizeof library[0]))
+        return nullptr;
+    return library[index].name;
+}
+
+std::vector<Effect*> defaultTimeline(void)
+{
+    std::vector<Effect*> effects;
+    for (const char* name : timeline)
+        effects.push_back(findEffect(name));
+    return effects;
+}
+
+std::string defaultTimelineText(void)
+{
+    std::string text;
+    for (const char* name : timeline)
+        text += (text.empty() ? "" : ",") + std::string(name);
+    return text;
+}

@@ -1,0 +1,23 @@
+// The effect library: every effect's record under its command-line name, and
+// the demo's default timeline. The demo, the live player, the capture tool
+// and their usage texts all read it here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "effect.h"
+
+// Looks an effect record up by its name ("starter", "greets", ...); null when
+// there is none of that name.
+Effect* findEffect(const char* name);
+
+// The name of the index-th record of the library, in library order; null
+// past the end.
+const char* effectName(int index);
+
+// The demo's timeline, front first.
+std::vector<Effect*> defaultTimeline(void);
+
+// The default timeline's names as --effects takes them: "a,b,c".
+std::string defaultTimelineText(void);
