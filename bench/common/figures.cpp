@@ -101,8 +101,11 @@ bool openFigures(const char* path, std::string* error)
 
 void recordFigure(const FigureRow& row)
 {
-    if (figuresFile)
+    // Flushed row by row: a run stopped halfway keeps the rows it made.
+    if (figuresFile) {
         fputs(csvLine(row).c_str(), figuresFile);
+        fflush(figuresFile);
+    }
 }
 
 bool closeFigures(std::string* error)
