@@ -4,7 +4,7 @@
 # with find_package(GlimmerfallRaytrace) and links as Glimmerfall::raytrace.
 include(CMakePackageConfigHelpers)
 
-install(TARGETS glimmerfall glimmerfall-capture glimmerfall-play RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS glimmerfall glimmerfall-capture glimmerfall-play glimmerfall-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/assets/song.mptm DESTINATION ${CMAKE_INSTALL_DATADIR}/glimmerfall)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)

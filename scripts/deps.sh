@@ -2,7 +2,8 @@
 # Installs the Debian packages a task needs, and nothing that is already there.
 #   scripts/deps.sh run    what building and running the demo needs
 #   scripts/deps.sh video  that plus the encoder for captures to MP4
-#   scripts/deps.sh test   that plus what the tests, benchmarks and tools need
+#   scripts/deps.sh test   that plus what the tests, benchmarks, tools and
+#                          scripts/plot-bench.py need
 set -euo pipefail
 
 run_packages=(
@@ -21,6 +22,7 @@ test_packages=(
   xdotool x11-utils libx11-dev bc
   xfonts-base sox alsa-utils ffmpeg
   libembree-dev libtinyobjloader-dev assimp-testmodels tecnoballz-data
+  python3-matplotlib
 )
 
 case "${1:-run}" in

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the demo and runs it from the folder that holds its music.
+# GLIMMERFALL_BUILD_DIR picks the build folder (default build/).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+build=${GLIMMERFALL_BUILD_DIR:-$top/build}
 
 "$top/scripts/deps.sh" run
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DGLIMMERFALL_BUILD_TESTS=OFF -DGLIMMERFALL_BUILD_BENCH=OFF -DGLIMMERFALL_BUILD_TOOLS=OFF >/dev/null
-cmake --build "$top/build" --target glimmerfall -j"$(nproc)"
+cmake --build "$build" --target glimmerfall -j"$(nproc)"
 
 # OpenMP's threads sleep between parallel regions instead of spinning: the
 # software renderer's threads and the X server draw between them, and on a
@@ -17,7 +19,7 @@ export OMP_WAIT_POLICY="${OMP_WAIT_POLICY:-passive}"
 
 cd "$top/assets"
 if [ -n "${DISPLAY:-}" ]; then
-  exec "$top/build/glimmerfall" "$@"
+  exec "$build/glimmerfall" "$@"
 fi
 echo "No display found: running the demo under Xvfb."
-exec "$top/scripts/with-xvfb.sh" --force "$top/build/glimmerfall" "$@"
+exec "$top/scripts/with-xvfb.sh" --force "$build/glimmerfall" "$@"

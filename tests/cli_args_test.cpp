@@ -149,4 +149,33 @@ TEST(CliArgs, SizesWithinTheirLargest)
     }
 }
 
+struct PlainCase {
+    std::vector<const char*> args;
+    PlainArgs expected;
+    const char* error; // for PLAIN_BAD
+};
+
+// Help wins wherever it stands (nothing is written), and a dash never
+// becomes the name of a file to create; "-" alone is standard output.
+TEST(CliArgs, FileNamesOnlyWithHelp)
+{
+    const PlainCase cases[] = {
+        {{}, PLAIN_ARGS, ""},
+        {{"song.mptm", "song.wav"}, PLAIN_ARGS, ""},
+        {{"font.pcf.gz", "-"}, PLAIN_ARGS, ""},
+        {{"--help"}, PLAIN_HELP, ""},
+        {{"-h"}, PLAIN_HELP, ""},
+        {{"out.mptm", "--help"}, PLAIN_HELP, ""},
+        {{"--bogus", "--help"}, PLAIN_HELP, ""},
+        {{"--help=1"}, PLAIN_BAD, "unknown option '--help=1'"},
+        {{"out.mptm", "--wav"}, PLAIN_BAD, "unknown option '--wav'"},
+        {{"-x"}, PLAIN_BAD, "unknown option '-x'"},
+    };
+    for (const PlainCase& c : cases) {
+        std::string error;
+        EXPECT_EQ(plainArguments((int)c.args.size(), c.args.data(), &error), c.expected) << c.args.size();
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 } // namespace

@@ -24,6 +24,7 @@
 #include "effects/rtdisplay.h"
 #include "effects/spotlight.h"
 #include "globals.h"
+#include "machine.h"
 #include "raytrace/fast/simd_path.h"
 #include "cli/args.h"
 #include "effects/gambit_game.h"
@@ -245,6 +246,8 @@ int main(int argc, char** argv)
     printf("\n");
     printf("ray-traced effects at %zux%zu, milliseconds per frame (median of %d after %d warm-up)\n", xres, yres,
            frames, warmup);
+    printMachine("1 and 2");
+    warnIfBusy("start");
     printf("renderer: %s\n", (const char*)glGetString(GL_RENDERER));
     printf("vector path: %s\n", simdPathName(simdPath()));
     printf("%-10s %7s %15s %11s %7s %16s %11s %6s\n", "effect", "threads", "image reference", "image",
@@ -282,7 +285,7 @@ int main(int argc, char** argv)
     printLitGambitTable(fb.data());
     omp_set_num_threads(threads);
     if (gambitOnly)
-        return 0;
+        return warnIfBusy("end"), 0;
 
     // The spotlight image alone, by instruction set.
     printf("\nspotlight image at 16 s (rays, traversal, shading, gamma), ms per frame\n");
@@ -300,5 +303,6 @@ int main(int argc, char** argv)
     }
     setSimdPath(chosen);
     omp_set_num_threads(threads);
+    warnIfBusy("end");
     return 0;
 }

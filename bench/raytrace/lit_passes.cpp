@@ -2,6 +2,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "effects/gambit_game.h"
 #include "effects/gambit_light.h"
+#include "figures.h"
 #include "effects/gambit_render.h"
 #include "lit_embree.h"
 #include "scenes.h"
@@ -22,15 +24,21 @@ namespace {
 // Rays of each pass checked against brute force: one in this many.
 const int CHECK_EVERY = 1999;
 
+// Puts r's rays and answers into c, which has room for them.
+void copyInto(const RaySet& r, RaySet* c)
+{
+    float* const from[10] = {r.ox, r.oy, r.oz, r.dx, r.dy, r.dz, r.tmin, r.t, r.u, r.v};
+    float* const to[10] = {c->ox, c->oy, c->oz, c->dx, c->dy, c->dz, c->tmin, c->t, c->u, c->v};
+    for (int a = 0; a < 10; a++)
+        memcpy(to[a], from[a], (size_t)r.count * sizeof(float));
+    memcpy(c->hit, r.hit, (size_t)r.count * sizeof(int));
+    c->count = r.count;
+}
+
 RaySet copyOf(const RaySet& r)
 {
     RaySet c = allocRaySet(r.count);
-    float* const from[10] = {r.ox, r.oy, r.oz, r.dx, r.dy, r.dz, r.tmin, r.t, r.u, r.v};
-    float* const to[10] = {c.ox, c.oy, c.oz, c.dx, c.dy, c.dz, c.tmin, c.t, c.u, c.v};
-    for (int a = 0; a < 10; a++)
-        memcpy(to[a], from[a], (size_t)r.count * sizeof(float));
-    memcpy(c.hit, r.hit, (size_t)r.count * sizeof(int));
-    c.count = r.count;
+    copyInto(r, &c);
     return c;
 }
 
@@ -82,10 +90,17 @@ Check check(const RaySet& input, const RaySet& dacrt, const RaySet& embree, RayQ
     return c;
 }
 
-void printPass(const char* name, int rays, double dacrt, double embree, const Check& c)
+// One frame's passes measured `repeats` times: milliseconds of each run.
+struct PassRuns {
+    std::vector<double> shadow, second, build, primaryE, shadowE, secondE, frameD, frameE;
+};
+
+void printPass(const char* name, int rays, RepeatStats dacrt, RepeatStats embree, const Check& c)
 {
-    printf("  %-10s %8d %9.2f %9.2f %6.2fx %8d %5d/%-5d %5d/%-5d\n", name, rays, dacrt * 1000, embree * 1000,
-           dacrt / embree, c.checked, c.dacrtMisses, c.dacrtDistance, c.embreeMisses, c.embreeDistance);
+    printf("  %-10s %8d %9.2f %9.2f %6.2fx %8d %5d/%-5d %5d/%-5d  %.2f/%.2f  %.1f%%/%.1f%%\n", name, rays,
+           dacrt.median, embree.median, dacrt.median / embree.median, c.checked, c.dacrtMisses, c.dacrtDistance,
+           c.embreeMisses, c.embreeDistance, dacrt.minimum, embree.minimum, dacrt.spread * 100,
+           embree.spread * 100);
 }
 
 // The camera traversal's hits as a ray set's t and hit.
@@ -103,61 +118,111 @@ void primaryHits(const CameraPacket* packets, int width, int height, RaySet* r)
 }
 
 // One frame's passes: the eye's rays with the camera traversal's hits
-// (and the time it took), and two sets of secondary rays as made.
+// (and the milliseconds it took, per run), and two sets of secondary rays
+// as made.
 struct FramePasses {
     std::string title;
+    int width, height;
     const PackedScene* scene;
     const RaySet* primaryIn; // the eye's rays, untraced
     const RaySet* primary;   // their hits by the camera traversal
-    double primaryTime;
+    std::vector<double> primaryMs;
     double making; // seconds to make the secondary rays (the same for both engines)
     RaySet* shadow;
     RaySet* second;
     const char* secondName;
 };
 
+// Traces the secondary rays by DACRT (in place, so f's sets end traced)
+// and all three sets by Embree, once per entry of f.primaryMs.
+PassRuns timePasses(const FramePasses& f, LitEmbree* e, int threads, const RaySet& shadowIn, const RaySet& secondIn,
+                    RaySet* shadowE, RaySet* secondE, RaySet* primaryE)
+{
+    PassRuns runs;
+    omp_set_num_threads(threads);
+    for (double primaryMs : f.primaryMs) {
+        copyInto(shadowIn, f.shadow);
+        copyInto(secondIn, f.second);
+        copyInto(shadowIn, shadowE);
+        copyInto(secondIn, secondE);
+        copyInto(*f.primaryIn, primaryE);
+        const double t0 = omp_get_wtime();
+        DACRTRays(f.shadow, f.scene, RAYS_ANY);
+        const double t1 = omp_get_wtime();
+        DACRTRays(f.second, f.scene, RAYS_NEAREST);
+        const double t2 = omp_get_wtime();
+        runs.shadow.push_back((t1 - t0) * 1000);
+        runs.second.push_back((t2 - t1) * 1000);
+        runs.build.push_back(litEmbreeBuild(e, f.scene) * 1000);
+        runs.primaryE.push_back(litEmbreeTrace(e, primaryE, RAYS_NEAREST, threads) * 1000);
+        runs.shadowE.push_back(litEmbreeTrace(e, shadowE, RAYS_ANY, threads) * 1000);
+        runs.secondE.push_back(litEmbreeTrace(e, secondE, RAYS_NEAREST, threads) * 1000);
+        runs.frameD.push_back(primaryMs + runs.shadow.back() + runs.second.back());
+        runs.frameE.push_back(runs.build.back() + runs.primaryE.back() + runs.shadowE.back() + runs.secondE.back());
+    }
+    return runs;
+}
+
+void recordPass(const FramePasses& f, int threads, const char* engine, const char* pass, const std::vector<double>& ms)
+{
+    recordFigure({"raytrace_bench", "lit passes", f.title, f.scene->numtris, engine, pass, threads, f.width, f.height,
+                  "", repeatStats(ms), -1});
+}
+
 void comparePasses(const FramePasses& f, LitEmbree* e, int threads, bool print)
 {
     RaySet shadowIn = copyOf(*f.shadow), secondIn = copyOf(*f.second);
     RaySet shadowE = copyOf(*f.shadow), secondE = copyOf(*f.second), primaryE = copyOf(*f.primaryIn);
-    omp_set_num_threads(threads);
-    const double t0 = omp_get_wtime();
-    DACRTRays(f.shadow, f.scene, RAYS_ANY);
-    const double t1 = omp_get_wtime();
-    DACRTRays(f.second, f.scene, RAYS_NEAREST);
-    const double t2 = omp_get_wtime();
-    const double build = litEmbreeBuild(e, f.scene);
-    const double ep = litEmbreeTrace(e, &primaryE, RAYS_NEAREST, threads);
-    const double es = litEmbreeTrace(e, &shadowE, RAYS_ANY, threads);
-    const double em = litEmbreeTrace(e, &secondE, RAYS_NEAREST, threads);
+    const PassRuns r = timePasses(f, e, threads, shadowIn, secondIn, &shadowE, &secondE, &primaryE);
     if (print) {
         printf("\n%s: %d triangles, %d thread%s\n", f.title.c_str(), f.scene->numtris, threads, threads > 1 ? "s" : "");
-        printf("  %-10s %8s %9s %9s %7s %8s %11s %11s\n", "pass", "rays", "DACRT ms", "Embree ms", "ratio",
-               "checked", "DACRT off", "Embree off");
-        printPass("primary", f.primary->count, f.primaryTime, ep,
+        printf("  %-10s %8s %9s %9s %7s %8s %11s %11s  %s\n", "pass", "rays", "DACRT ms", "Embree ms", "ratio",
+               "checked", "DACRT off", "Embree off", "min and spread of each");
+        printPass("primary", f.primary->count, repeatStats(f.primaryMs), repeatStats(r.primaryE),
                   check(*f.primaryIn, *f.primary, primaryE, RAYS_NEAREST, f.scene));
-        printPass("shadow", f.shadow->count, t1 - t0, es, check(shadowIn, *f.shadow, shadowE, RAYS_ANY, f.scene));
-        printPass(f.secondName, f.second->count, t2 - t1, em,
+        printPass("shadow", f.shadow->count, repeatStats(r.shadow), repeatStats(r.shadowE),
+                  check(shadowIn, *f.shadow, shadowE, RAYS_ANY, f.scene));
+        printPass(f.secondName, f.second->count, repeatStats(r.second), repeatStats(r.secondE),
                   check(secondIn, *f.second, secondE, RAYS_NEAREST, f.scene));
-        printf("  %-10s %8s %9s %9.2f   (Embree's BVH, once for all passes)\n", "rebuild", "", "", build * 1000);
-        printf("  %-10s %8s %9.2f %9s   (making the secondary rays, the same for both)\n", "rays", "",
+        const RepeatStats build = repeatStats(r.build), dacrt = repeatStats(r.frameD), embree = repeatStats(r.frameE);
+        printf("  %-10s %8s %9s %9.2f   (Embree's BVH, once for all passes; min %.2f, spread %.1f%%)\n", "rebuild",
+               "", "", build.median, build.minimum, build.spread * 100);
+        printf("  %-10s %8s %9.2f %9s   (making the secondary rays, the same for both; made once)\n", "rays", "",
                f.making * 1000, "");
-        const double dacrt = f.primaryTime + (t2 - t0), embree = build + ep + es + em;
-        printf("  whole frame  DACRT %.2f ms  Embree %.2f ms  %.2fx\n", dacrt * 1000, embree * 1000, dacrt / embree);
+        printf("  whole frame  DACRT %.2f ms  Embree %.2f ms  %.2fx  (min %.2f/%.2f, spread %.1f%%/%.1f%%)\n",
+               dacrt.median, embree.median, dacrt.median / embree.median, dacrt.minimum, embree.minimum,
+               dacrt.spread * 100, embree.spread * 100);
+        const struct {
+            const char* engine;
+            const char* pass;
+            const std::vector<double>& ms;
+        } rows[] = {
+            {"DACRT", "primary", f.primaryMs}, {"Embree", "primary", r.primaryE}, {"DACRT", "shadow", r.shadow},
+            {"Embree", "shadow", r.shadowE},   {"DACRT", f.secondName, r.second}, {"Embree", f.secondName, r.secondE},
+            {"Embree", "rebuild", r.build},    {"both", "making rays", {f.making * 1000}},
+            {"DACRT", "frame", r.frameD},      {"Embree", "frame", r.frameE},
+        };
+        for (const auto& row : rows)
+            recordPass(f, threads, row.engine, row.pass, row.ms);
+        fflush(stdout);
     }
-    for (RaySet* r : {&shadowIn, &secondIn, &shadowE, &secondE, &primaryE})
-        freeRaySet(r);
+    for (RaySet* set : {&shadowIn, &secondIn, &shadowE, &secondE, &primaryE})
+        freeRaySet(set);
 }
 
-void gambitFrame(float time, GambitScene* g, LitFrame* f, LitEmbree* e, RaySet* primary, int threads, bool print)
+void gambitFrame(float time, GambitScene* g, LitFrame* f, LitEmbree* e, RaySet* primary, int threads, int repeats)
 {
     vec3 eye, forward;
     gambitFlight(time, GAMBIT_LENGTH, &eye, &forward);
     const CameraView view = gambitView(eye, forward, f->eye.width, f->eye.height);
     placeGambit(g, time);
     omp_set_num_threads(threads);
-    const double t0 = omp_get_wtime();
-    traceLitPrimary(g, &view, f);
+    std::vector<double> primaryMs;
+    for (int r = 0; r < std::max(repeats, 1); r++) {
+        const double t0 = omp_get_wtime();
+        traceLitPrimary(g, &view, f);
+        primaryMs.push_back((omp_get_wtime() - t0) * 1000);
+    }
     const double t1 = omp_get_wtime();
     makeLitRays(g, &view, pixelKernels(simdPath()), f);
     const double t2 = omp_get_wtime();
@@ -166,8 +231,9 @@ void gambitFrame(float time, GambitScene* g, LitFrame* f, LitEmbree* e, RaySet* 
     primaryHits(f->eye.packets, f->eye.width, f->eye.height, &hits);
     char title[64];
     snprintf(title, sizeof title, "gambit at %.1f s, %d x %d", time, f->eye.width, f->eye.height);
-    comparePasses(FramePasses{title, &g->packed, primary, &hits, t1 - t0, t2 - t1, &f->shadow, &f->mirror, "mirror"},
-                  e, threads, print);
+    comparePasses(FramePasses{title, f->eye.width, f->eye.height, &g->packed, primary, &hits, primaryMs, t2 - t1,
+                              &f->shadow, &f->mirror, "mirror"},
+                  e, threads, repeats > 0);
     freeRaySet(&hits);
 }
 
@@ -201,7 +267,7 @@ void sphereRays(const RaySet& primary, const PackedScene* s, RaySet* shadow, Ray
     }
 }
 
-void sphereFrame(BenchScene& bs, int width, int height, int threads)
+void sphereFrame(BenchScene& bs, int width, int height, int threads, int repeats)
 {
     SceneAOS scene = generateSceneGraphFromStorageAOS(bs.tris.data(), bs.spheres.data(), bs.tris.size(),
                                                       bs.spheres.size());
@@ -221,13 +287,17 @@ void sphereFrame(BenchScene& bs, int width, int height, int threads)
     RaySet hits = copyOf(primary);
     for (int pass = 0; pass < 2 && e != nullptr; pass++) { // the first warms up
         omp_set_num_threads(threads);
-        const double t0 = omp_get_wtime();
-        DACRTCamera(&view, &packed, packets.data(), 64);
-        const double t1 = omp_get_wtime();
+        std::vector<double> primaryMs;
+        for (int r = 0; r < (pass == 1 ? repeats : 1); r++) {
+            const double t0 = omp_get_wtime();
+            DACRTCamera(&view, &packed, packets.data(), 64);
+            primaryMs.push_back((omp_get_wtime() - t0) * 1000);
+        }
         primaryHits(packets.data(), width, height, &hits);
         sphereRays(hits, &packed, &shadow, &reflection);
         comparePasses(FramePasses{"lit " + bs.name + ", " + std::to_string(width) + " x " + std::to_string(height),
-                                  &packed, &primary, &hits, t1 - t0, 0, &shadow, &reflection, "reflection"},
+                                  width, height, &packed, &primary, &hits, primaryMs, 0, &shadow, &reflection,
+                                  "reflection"},
                       e, threads, pass == 1);
     }
     if (e != nullptr)
@@ -241,14 +311,14 @@ void sphereFrame(BenchScene& bs, int width, int height, int threads)
 
 } // namespace
 
-void runLitPasses(const std::string& only, int width, int height)
+void runLitPasses(const std::string& only, int width, int height, int repeats)
 {
     for (int frequency : {128, 256}) {
         BenchScene bs = icosphereScene(frequency);
         scaleScene(&bs, 5);
         bs.name = "icosphere " + std::to_string(20 * frequency * frequency) + " x5";
         if (("lit " + bs.name).find(only) != std::string::npos)
-            sphereFrame(bs, width, height, omp_get_max_threads());
+            sphereFrame(bs, width, height, omp_get_max_threads(), repeats);
     }
     if (std::string("gambit lit").find(only) == std::string::npos)
         return;
@@ -267,9 +337,9 @@ void runLitPasses(const std::string& only, int width, int height)
     if (e == nullptr) {
         printf("(Embree could not make a device)\n");
     } else {
-        gambitFrame(2.0f, &g, &f, e, &primary, threads, false); // warm-up: pages, Embree's first build
+        gambitFrame(2.0f, &g, &f, e, &primary, threads, 0); // warm-up: pages, Embree's first build
         for (float time : {2.0f, 6.7f, 12.0f, 18.9f})
-            gambitFrame(time, &g, &f, e, &primary, threads, true);
+            gambitFrame(time, &g, &f, e, &primary, threads, repeats);
         litEmbreeDestroy(e);
     }
     freeRaySet(&primary);

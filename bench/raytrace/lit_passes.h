@@ -6,5 +6,6 @@
 #include <string>
 
 // Runs the scenes whose name holds `only`, at width x height, each frame
-// timed once after a warm-up; prints per pass and per frame.
-void runLitPasses(const std::string& only, int width, int height);
+// timed `repeats` times after a warm-up; prints per pass and per frame, and
+// records each figure for the CSV file.
+void runLitPasses(const std::string& only, int width, int height, int repeats);

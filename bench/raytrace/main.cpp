@@ -9,7 +9,7 @@
 //   raytrace_bench [--center x,y,z] [--obj PATH] [--obj2 PATH] [--quick] [--only NAME]
 //                  [--brute-seconds S] [--batch-seconds S] [--dacrt-seconds S]
 //                  [--min-seconds S] [--rows-limit TRIANGLES] [--size WxH] [--tiles N] [--tile PIXELS]
-//                  [--help]
+//                  [--repeat N] [--csv FILE] [--help]
 //
 // --quick leaves out the spheres above 10 k triangles; --only runs the
 // scenes whose name contains NAME ("image sizes" is a section of its own:
@@ -26,6 +26,11 @@
 // of DACRT by camera (a multiple of 4, default 16). Anything else on the
 // command line, or an OBJ model with coordinates that are not finite or no
 // size, is refused with one line and status 2 before the first figure.
+// --repeat measures every figure N times and prints the median, the
+// minimum and the spread ((largest - smallest) / median); --csv writes
+// every figure line to FILE as well (scripts/plot-bench.py draws them).
+// The header names the machine, and a line warns when its load average is
+// above its processor count at the start or the end of the run.
 //
 // Prints one line per engine and thread count: frame time, rays per second
 // and a checksum (hits, sum of hit distances), and how each engine's
@@ -42,7 +47,9 @@
 
 #include "cli/args.h"
 #include "embree_engine.h"
+#include "figures.h"
 #include "holes.h"
+#include "machine.h"
 #include "lit_passes.h"
 #include "engines.h"
 #include "raytrace/intersect.h"
@@ -66,6 +73,8 @@ struct Options {
     size_t width = 1920, height = 1080;
     double dacrtSeconds = 20; // and DACRT rows too, for the largest scenes
     double minSeconds = 1.5;  // repeat a measurement until it took this long
+    int repeats = 1;          // measurements per figure
+    std::string csv;          // the figures' CSV file, or none
 };
 
 const char* const PROGRAM = "raytrace_bench";
@@ -76,6 +85,7 @@ const int MAX_WIDTH = 3840, MAX_HEIGHT = 2160;
 const int MIN_HEIGHT = 8, PACKET_SIDE = 4, WIDTH_STEP = 64;
 const int MAX_TILE = MAX_WIDTH;
 const double MAX_SECONDS = 3600;
+const int MAX_REPEATS = 1000;
 // Far beyond every scene (they span a few units), and finite.
 const double MAX_COORDINATE = 1e6;
 
@@ -84,7 +94,7 @@ std::string usage()
     return std::string("usage: ") + PROGRAM +
            " [--center x,y,z] [--obj PATH] [--obj2 PATH] [--quick] [--only NAME] "
            "[--brute-seconds S] [--batch-seconds S] [--dacrt-seconds S] [--min-seconds S] "
-           "[--rows-limit TRIANGLES] [--size WxH] [--tiles N] [--tile PIXELS]\n";
+           "[--rows-limit TRIANGLES] [--size WxH] [--tiles N] [--tile PIXELS] [--repeat N] [--csv FILE]\n";
 }
 
 bool parseCenter(const char* text, vec3* center, std::string* error)
@@ -144,6 +154,10 @@ bool applyOption(const std::string& name, const char* value, Options* o, std::st
         return parseImageSize(value, o, error);
     else if (name == "--tile")
         return parseWholeInt("--tile", value, PACKET_SIDE, MAX_TILE, &o->tile, error);
+    else if (name == "--repeat")
+        return parseWholeInt("--repeat", value, 1, MAX_REPEATS, &o->repeats, error);
+    else if (name == "--csv")
+        o->csv = value;
     else if (name == "--tiles")
         return parseWholeInt("--tiles", value, 1, MAX_WIDTH / 32, &o->tiles, error);
     else if (name == "--rows-limit") {
@@ -175,7 +189,8 @@ int parse(int argc, char** argv, Options* o, std::string* error)
         {"--help", false},         {"-h", false},           {"--quick", false},       {"--center", true},
         {"--obj", true},           {"--obj2", true},        {"--only", true},         {"--brute-seconds", true},
         {"--batch-seconds", true}, {"--size", true},        {"--tile", true},         {"--tiles", true},
-        {"--rows-limit", true},    {"--dacrt-seconds", true}, {"--min-seconds", true},
+        {"--rows-limit", true},    {"--dacrt-seconds", true}, {"--min-seconds", true}, {"--repeat", true},
+        {"--csv", true},
     };
     ArgCursor cursor = {argc - 1, argv + 1, 0};
     const OptionSpec* spec;
@@ -208,13 +223,21 @@ struct Line {
     std::string engine;
     int threads;
     double buildMs;  // < 0: nothing is built
-    double traceMs;  // per frame (extrapolated to the whole frame when sampled)
-    double mrays;    // traced rays per second, in millions
+    RepeatStats ms;  // per frame (extrapolated to the whole frame when sampled)
+    double mrays;    // traced rays per second at the median, in millions
     Checksum sum;
     std::string note;
 };
 
-void print(const Line& l)
+// The figure's CSV row of a scene's engine table.
+FigureRow engineRow(const std::string& scene, size_t triangles, const Frame& f, const std::string& engine,
+                    int threads, RepeatStats ms, double buildMs)
+{
+    return {PROGRAM, "engines", scene, (long long)triangles, engine, "primary", threads, (int)f.width,
+            (int)f.height, "", ms, buildMs};
+}
+
+void print(const Line& l, const FigureRow& row)
 {
     std::string note = l.note;
     if (l.sum.nans)
@@ -222,9 +245,11 @@ void print(const Line& l)
     char build[32] = "-";
     if (l.buildMs >= 0)
         snprintf(build, sizeof build, "%.2f", l.buildMs);
-    printf("  %-14s %2d  %10s  %11.2f  %9.3f  %8zu/%-8zu %16.3f  %s\n", l.engine.c_str(), l.threads,
-           build, l.traceMs, l.mrays, l.sum.hits, l.sum.rays, l.sum.sum, note.c_str());
+    printf("  %-14s %2d  %10s  %11.2f %9.2f %6.1f%%  %9.3f  %8zu/%-8zu %16.3f  %s\n", l.engine.c_str(), l.threads,
+           build, l.ms.median, l.ms.minimum, l.ms.spread * 100, l.mrays, l.sum.hits, l.sum.rays, l.sum.sum,
+           note.c_str());
     fflush(stdout);
+    recordFigure(row);
 }
 
 // Runs `frame` until minSeconds have passed (at least once); seconds per frame.
@@ -238,6 +263,19 @@ double repeat(double minSeconds, int* frames, F frame)
         ++*frames;
     } while (total < minSeconds && *frames < 50);
     return total / *frames;
+}
+
+// `frame` (returning its seconds) measured o.repeats times, each time as
+// `repeat` does: milliseconds per frame, multiplied by `scale` (the rows'
+// stride where rows are sampled).
+template <class F>
+RepeatStats measured(const Options& o, double scale, F frame)
+{
+    std::vector<double> ms;
+    int frames;
+    for (int r = 0; r < o.repeats; r++)
+        ms.push_back(repeat(o.minSeconds, &frames, frame) * 1000 * scale);
+    return repeatStats(ms);
 }
 
 std::string sampling(size_t stride)
@@ -356,27 +394,35 @@ size_t runSampled(Bench* b, int threads)
 {
     const Options& o = *b->o;
     const Frame& f = b->f;
+    const std::string& name = b->bs->name;
+    const size_t triangles = b->bs->tris.size();
     size_t dStride = b->rowEngines ? strideFor(b->dacrtRow, f.height, threads, o.dacrtSeconds, 1) : 1;
     size_t sStride = strideFor(b->batchRow, f.height, threads, o.batchSeconds, dStride);
     size_t bStride = b->rowEngines ? strideFor(b->bruteRow, f.height, threads, o.bruteSeconds, sStride) : 0;
-    int frames;
-    double s = repeat(o.minSeconds, &frames,
-                      [&] { return bruteBatchFrame(&b->scene, f, threads, sStride, b->batch.data()); });
-    double sRays = (double)(((f.height + sStride - 1) / sStride) * f.width);
-    print({"brute SIMD", threads, -1, s * sStride * 1000, sRays / s / 1e6, checksum(f, b->batch.data(), sStride),
-           sampling(sStride) + "; " + simdPathName(simdPath())});
+    // Millions of rays a second over a frame of `ms` (whole-frame) milliseconds.
+    auto mrays = [&](const RepeatStats& ms) { return (double)(f.width * f.height) / ms.median / 1e3; };
+    RepeatStats s = measured(o, (double)sStride,
+                             [&] { return bruteBatchFrame(&b->scene, f, threads, sStride, b->batch.data()); });
+    print({"brute SIMD", threads, -1, s, mrays(s), checksum(f, b->batch.data(), sStride),
+           sampling(sStride) + "; " + simdPathName(simdPath())},
+          engineRow(name, triangles, f, "brute SIMD", threads, s, -1));
     if (!b->rowEngines)
         return sStride;
-    double d = repeat(o.minSeconds, &frames, [&] {
+    RepeatStats d = measured(o, (double)dStride, [&] {
         return dacrtFrame(&b->scene, b->bounds, f, threads, dStride, b->dacrt.data());
     });
-    double dRays = (double)(((f.height + dStride - 1) / dStride) * f.width);
-    print({"DACRT rows", threads, -1, d * dStride * 1000, dRays / d / 1e6, checksum(f, b->dacrt.data(), dStride),
-           sampling(dStride) + "; " + against(f, b->dacrt.data(), b->batch.data(), sStride)});
-    double t = bruteFrame(&b->scene, f, threads, bStride, b->brute.data());
-    double bRays = (double)(((f.height + bStride - 1) / bStride) * f.width);
-    print({"brute force", threads, -1, t * bStride * 1000, bRays / t / 1e6, checksum(f, b->brute.data(), bStride),
-           sampling(bStride) + "; one ray at a time; " + against(f, b->brute.data(), b->batch.data(), bStride)});
+    print({"DACRT rows", threads, -1, d, mrays(d), checksum(f, b->dacrt.data(), dStride),
+           sampling(dStride) + "; " + against(f, b->dacrt.data(), b->batch.data(), sStride)},
+          engineRow(name, triangles, f, "DACRT rows", threads, d, -1));
+    // One-ray brute force is timed once per run, whatever --min-seconds says:
+    // its budget is --brute-seconds.
+    Options once = o;
+    once.minSeconds = 0;
+    RepeatStats t = measured(once, (double)bStride,
+                             [&] { return bruteFrame(&b->scene, f, threads, bStride, b->brute.data()); });
+    print({"brute force", threads, -1, t, mrays(t), checksum(f, b->brute.data(), bStride),
+           sampling(bStride) + "; one ray at a time; " + against(f, b->brute.data(), b->batch.data(), bStride)},
+          engineRow(name, triangles, f, "brute force", threads, t, -1));
     return sStride;
 }
 
@@ -386,21 +432,26 @@ void runWholeFrames(Bench* b, int threads, size_t sStride)
     const Options& o = *b->o;
     const Frame& f = b->f;
     const double rays = (double)(f.width * f.height);
-    int frames;
-    double f0 = repeat(o.minSeconds, &frames, [&] {
+    RepeatStats f0 = measured(o, 1, [&] {
         return frameDacrtFrame(&b->packed, f, threads, o.tiles * threads, b->framePackets.data(), b->dacrt.data());
     });
     char note[80];
     snprintf(note, sizeof note, "%d strips; ", o.tiles * threads);
-    print({"DACRT frame", threads, -1, f0 * 1000, rays / f0 / 1e6, checksum(f, b->dacrt.data(), 1),
-           note + against(f, b->dacrt.data(), b->batch.data(), sStride)});
+    FigureRow row = engineRow(b->bs->name, b->bs->tris.size(), f, "DACRT frame", threads, f0, -1);
+    row.setting = std::to_string(o.tiles * threads) + " strips";
+    print({"DACRT frame", threads, -1, f0, rays / f0.median / 1e3, checksum(f, b->dacrt.data(), 1),
+           note + against(f, b->dacrt.data(), b->batch.data(), sStride)},
+          row);
 
-    double c = repeat(o.minSeconds, &frames, [&] {
+    RepeatStats c = measured(o, 1, [&] {
         return frameDacrtCamera(&b->packed, f, threads, o.tile, b->cameraPackets.data(), b->dacrt.data());
     });
     snprintf(note, sizeof note, "tiles of %d x %d pixels; ", o.tile, o.tile);
-    print({"DACRT camera", threads, -1, c * 1000, rays / c / 1e6, checksum(f, b->dacrt.data(), 1),
-           note + against(f, b->dacrt.data(), b->batch.data(), sStride)});
+    row = engineRow(b->bs->name, b->bs->tris.size(), f, "DACRT camera", threads, c, -1);
+    row.setting = "tiles of " + std::to_string(o.tile) + " pixels";
+    print({"DACRT camera", threads, -1, c, rays / c.median / 1e3, checksum(f, b->dacrt.data(), 1),
+           note + against(f, b->dacrt.data(), b->batch.data(), sStride)},
+          row);
 }
 
 // Embree, one ray and 16 rays per call, its BVH rebuilt every frame.
@@ -424,19 +475,28 @@ void runEmbree(Bench* b, int threads, size_t sStride)
         {"embree16", "embree16 total", embreeTrace16, "rtcIntersect16, BVH rebuilt per frame"},
     };
     for (const Packets& p : packets) {
-        double buildTotal = 0;
-        int builds = 0, frames;
-        double trace = repeat(b->o->minSeconds, &frames, [&] {
-            buildTotal += embreeBuild(e);
-            builds++;
-            return p.trace(e, f, threads, b->embree.data());
-        });
-        double build = buildTotal / builds;
-        print({p.name, threads, build * 1000, trace * 1000, rays / trace / 1e6, checksum(f, b->embree.data(), 1),
-               std::string(p.note) + "; " + against(f, b->embree.data(), b->batch.data(), sStride)});
-        printf("  %-14s %2d  %10s  %11.2f  %9.3f  build + trace per frame\n", p.total, threads, "",
-               (build + trace) * 1000, rays / (build + trace) / 1e6);
+        std::vector<double> buildMs, traceMs, totalMs;
+        for (int r = 0; r < b->o->repeats; r++) {
+            double buildTotal = 0;
+            int builds = 0, frames;
+            double trace = repeat(b->o->minSeconds, &frames, [&] {
+                buildTotal += embreeBuild(e);
+                builds++;
+                return p.trace(e, f, threads, b->embree.data());
+            });
+            buildMs.push_back(buildTotal / builds * 1000);
+            traceMs.push_back(trace * 1000);
+            totalMs.push_back(buildMs.back() + traceMs.back());
+        }
+        const double build = repeatStats(buildMs).median;
+        const RepeatStats trace = repeatStats(traceMs), total = repeatStats(totalMs);
+        print({p.name, threads, build, trace, rays / trace.median / 1e3, checksum(f, b->embree.data(), 1),
+               std::string(p.note) + "; " + against(f, b->embree.data(), b->batch.data(), sStride)},
+              engineRow(b->bs->name, b->bs->tris.size(), f, p.name, threads, trace, build));
+        printf("  %-14s %2d  %10s  %11.2f %9.2f %6.1f%%  %9.3f  build + trace per frame\n", p.total, threads, "",
+               total.median, total.minimum, total.spread * 100, rays / total.median / 1e3);
         fflush(stdout);
+        recordFigure(engineRow(b->bs->name, b->bs->tris.size(), f, p.total, threads, total, build));
     }
     embreeDestroy(e);
 }
@@ -461,8 +521,8 @@ void run(BenchScene& bs, const Options& o, float scale)
     for (std::vector<float>* image : {&b.dacrt, &b.brute, &b.batch, &b.embree})
         image->resize(pixels);
 
-    printf("  %-14s %2s  %10s  %11s  %9s  %17s %16s\n", "engine", "th", "build ms", "ms/frame",
-           "Mrays/s", "hits/rays", "sum of t");
+    printf("  %-14s %2s  %10s  %11s %9s %7s  %9s  %17s %16s\n", "engine", "th", "build ms", "ms/frame",
+           "min", "spread", "Mrays/s", "hits/rays", "sum of t");
     for (int threads : {1, 2}) {
         size_t sStride = runSampled(&b, threads);
         runWholeFrames(&b, threads, sStride);
@@ -476,8 +536,8 @@ void run(BenchScene& bs, const Options& o, float scale)
 void runSizes(BenchScene& bs, const Options& o, float scale)
 {
     printf("\nimage sizes, %s, 2 threads (ms per frame; ratios against Embree16 build + trace)\n", bs.name.c_str());
-    printf("  %-11s %12s %13s %14s %8s %8s\n", "size", "DACRT frame", "DACRT camera", "Embree16 total",
-           "frame", "camera");
+    printf("  %-11s %12s %13s %14s %8s %8s   %s\n", "size", "DACRT frame", "DACRT camera", "Embree16 total",
+           "frame", "camera", "min and spread of each");
     SceneAOS scene = generateSceneGraphFromStorageAOS(bs.tris.data(), bs.spheres.data(),
                                                       bs.tris.size(), bs.spheres.size());
     PackedScene packed = packScene(&scene);
@@ -492,25 +552,31 @@ void runSizes(BenchScene& bs, const Options& o, float scale)
         std::vector<RayPacket> packets(f.width * f.height / FRAME_PACKET);
         std::vector<CameraPacket> cameraPackets(f.width * f.height / 16);
         std::vector<float> t(f.width * f.height);
-        int frames;
-        double d = repeat(o.minSeconds, &frames, [&] {
+        const RepeatStats d = measured(o, 1, [&] {
             return frameDacrtFrame(&packed, f, threads, o.tiles * threads, packets.data(), t.data());
         });
-        double c = repeat(o.minSeconds, &frames, [&] {
+        const RepeatStats c = measured(o, 1, [&] {
             return frameDacrtCamera(&packed, f, threads, o.tile, cameraPackets.data(), t.data());
         });
-        double total = -1;
+        RepeatStats total = {0, -1, -1, 0};
         if (e) {
-            total = repeat(o.minSeconds, &frames, [&] {
+            total = measured(o, 1, [&] {
                 double build = embreeBuild(e);
                 return build + embreeTrace16(e, f, threads, t.data());
             });
         }
         char size[32];
         snprintf(size, sizeof size, "%zu x %zu", f.width, f.height);
-        printf("  %-11s %12.2f %13.2f %14.2f %8.2f %8.2f\n", size, d * 1000, c * 1000, total * 1000, d / total,
-               c / total);
+        printf("  %-11s %12.2f %13.2f %14.2f %8.2f %8.2f   %.2f/%.2f/%.2f  %.1f%%/%.1f%%/%.1f%%\n", size, d.median,
+               c.median, total.median, d.median / total.median, c.median / total.median, d.minimum, c.minimum,
+               total.minimum, d.spread * 100, c.spread * 100, total.spread * 100);
         fflush(stdout);
+        const std::pair<const char*, RepeatStats> figures[] = {
+            {"DACRT frame", d}, {"DACRT camera", c}, {"embree16 total", total}};
+        for (const auto& figure : figures)
+            if (figure.second.runs > 0)
+                recordFigure({PROGRAM, "image sizes", bs.name, (long long)bs.tris.size(), figure.first, "primary",
+                              threads, (int)f.width, (int)f.height, "", figure.second, -1});
     }
     if (e)
         embreeDestroy(e);
@@ -529,18 +595,24 @@ void runTiles(BenchScene& bs, const Options& o, float scale)
     std::vector<CameraPacket> cameraPackets(f.width * f.height / 16);
     std::vector<float> t(f.width * f.height);
     for (int tile : {8, 16, 32, 64, 128, 1920}) {
-        int frames;
-        double c = repeat(o.minSeconds, &frames, [&] {
+        const RepeatStats c = measured(o, 1, [&] {
             return frameDacrtCamera(&packed, f, 2, tile, cameraPackets.data(), t.data());
         });
-        printf("  tiles of %4d pixels%s %10.2f\n", tile, tile == 1920 ? " (one tile)" : "           ", c * 1000);
+        printf("  tiles of %4d pixels%s %10.2f  min %.2f  spread %.1f%%\n", tile,
+               tile == 1920 ? " (one tile)" : "           ", c.median, c.minimum, c.spread * 100);
         fflush(stdout);
+        recordFigure({PROGRAM, "tile sizes", bs.name, (long long)bs.tris.size(), "DACRT camera", "primary", 2,
+                      (int)f.width, (int)f.height, "tiles of " + std::to_string(tile) + " pixels", c, -1});
     }
     freeScenes(&scene, &packed);
 }
 
 void printHeader(const Options& o)
 {
+    printMachine("1 and 2");
+    if (o.repeats > 1)
+        printf("Each figure: the median of %d runs, their minimum and spread ((largest - smallest) / median).\n",
+               o.repeats);
     printf("Primary rays %zu x %zu from (%g, %g, %g) looking along +x; up (0,1,0), "
            "right (0,0,-1).\n",
            o.width, o.height, o.center.x, o.center.y, o.center.z);
@@ -623,7 +695,7 @@ void runScenes(const Options& o)
             scaleScene(&s, m.scale);
         run(s, o, m.scale);
     }
-    runLitPasses(o.only, (int)o.width, (int)o.height);
+    runLitPasses(o.only, (int)o.width, (int)o.height, o.repeats);
     runHoles(o.only, (int)o.width, (int)o.height);
     if (std::string("image sizes").find(o.only) != std::string::npos) {
         BenchScene s = icosphereScene(71);
@@ -661,7 +733,17 @@ int main(int argc, char** argv)
         fprintf(stderr, "%s: %s\n", PROGRAM, error.c_str());
         return USAGE_STATUS;
     }
+    if (!o.csv.empty() && !openFigures(o.csv.c_str(), &error)) {
+        fprintf(stderr, "%s: %s\n", PROGRAM, error.c_str());
+        return USAGE_STATUS;
+    }
     printHeader(o);
+    warnIfBusy("start");
     runScenes(o);
+    warnIfBusy("end");
+    if (!closeFigures(&error)) {
+        fprintf(stderr, "%s: %s\n", PROGRAM, error.c_str());
+        return 1;
+    }
     return 0;
 }

@@ -188,3 +188,19 @@ void keepStandardDescriptorsOpen(void)
         fcntl(fd, F_SETFD, 0);
     }
 }
+
+PlainArgs plainArguments(int argc, const char* const* argv, std::string* error)
+{
+    for (int i = 0; i < argc; i++) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+            return PLAIN_HELP;
+    }
+    for (int i = 0; i < argc; i++) {
+        if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            *error = std::string("unknown option '") + argv[i] + "'";
+            return PLAIN_BAD;
+        }
+    }
+    return PLAIN_ARGS;
+}

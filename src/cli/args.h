@@ -47,3 +47,11 @@ int parseSize(const char* name, const char* text, int maxWidth, int maxHeight, i
 // that no file a program opens takes the place of its standard error and
 // receives its messages. First thing in every main.
 void keepStandardDescriptorsOpen(void);
+
+enum PlainArgs { PLAIN_ARGS, PLAIN_HELP, PLAIN_BAD };
+
+// For programs whose arguments are file names only (argv without the
+// program name): PLAIN_HELP when one is --help or -h, PLAIN_BAD with the
+// reason for any other that starts with a dash (a mistyped option, never a
+// file to create), else PLAIN_ARGS. A lone "-" is a name: standard output.
+PlainArgs plainArguments(int argc, const char* const* argv, std::string* error);

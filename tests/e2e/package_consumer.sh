@@ -4,7 +4,7 @@
 . "$(dirname "$0")/lib.sh"
 cd "$work"
 cmake --install "$binary_dir" --prefix "$work/prefix" >install.txt 2>&1 || { cat install.txt >&2; fail "install failed"; }
-for f in bin/glimmerfall bin/glimmerfall-play bin/glimmerfall-capture share/glimmerfall/song.mptm \
+for f in bin/glimmerfall bin/glimmerfall-play bin/glimmerfall-capture bin/glimmerfall-render share/glimmerfall/song.mptm \
   include/glimmerfall/raytrace.h lib/cmake/GlimmerfallRaytrace/GlimmerfallRaytraceConfig.cmake; do
   [ -s "prefix/$f" ] || fail "not installed: $f"
 done

@@ -10,13 +10,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "cli/args.h"
 #include "pcf.h"
 
 namespace {
 
 const char* const defaultFont = "/usr/share/fonts/X11/misc/9x15-ISO8859-1.pcf.gz";
+const char* const USAGE = "usage: fontgen [FONT.pcf.gz [OUTPUT.cpp]]\n"
+                          "Writes the C++ glyph table of a 9 x 15 PCF font (default: xfonts-base's) to OUTPUT\n"
+                          "or, without it or with -, to standard output.\n";
 const int cellWidth = 9;
 const int cellHeight = 15;
 
@@ -92,9 +97,21 @@ void writeSource(const PcfFont& font, FILE* out)
 
 int main(int argc, char** argv)
 {
+    keepStandardDescriptorsOpen();
+    std::string error;
+    switch (plainArguments(argc - 1, argv + 1, &error)) {
+    case PLAIN_HELP:
+        fputs(USAGE, stdout);
+        return 0;
+    case PLAIN_BAD:
+        fprintf(stderr, "fontgen: %s (fontgen --help)\n", error.c_str());
+        return USAGE_STATUS;
+    case PLAIN_ARGS:
+        break;
+    }
     if (argc > 3) {
-        fprintf(stderr, "usage: %s [FONT.pcf.gz [OUTPUT.cpp]]\n", argv[0]);
-        return 2;
+        fputs(USAGE, stderr);
+        return USAGE_STATUS;
     }
     const char* fontPath = argc > 1 ? argv[1] : defaultFont;
     const char* outPath = argc > 2 ? argv[2] : "-";

@@ -2,6 +2,7 @@
 // file through the player's loader so it can be listened to and measured:
 //   songgen OUT.mptm [OUT.wav]
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "compose.h"
@@ -9,6 +10,9 @@
 #include "cli/args.h"
 
 namespace {
+
+const char* const USAGE = "usage: songgen OUT.mptm [OUT.wav]\n"
+                          "Writes the soundtrack module to OUT.mptm and, when given, its sound to OUT.wav.\n";
 
 void put16(FILE* out, unsigned value)
 {
@@ -74,9 +78,20 @@ int renderWav(const char* modulePath, const char* wavPath)
 int main(int argc, char** argv)
 {
     keepStandardDescriptorsOpen();
+    std::string error;
+    switch (plainArguments(argc - 1, argv + 1, &error)) {
+    case PLAIN_HELP:
+        fputs(USAGE, stdout);
+        return 0;
+    case PLAIN_BAD:
+        fprintf(stderr, "songgen: %s (songgen --help)\n", error.c_str());
+        return USAGE_STATUS;
+    case PLAIN_ARGS:
+        break;
+    }
     if (argc < 2 || argc > 3) {
-        fprintf(stderr, "usage: songgen OUT.mptm [OUT.wav]\n");
-        return 2;
+        fputs(USAGE, stderr);
+        return USAGE_STATUS;
     }
     std::vector<uint8_t> bytes = xmWrite(composeSong());
     FILE* out = fopen(argv[1], "wb");
