@@ -27,6 +27,7 @@
 #include "capture/wav.h"
 #include "effects/chess.h"
 #include "frameloop.h"
+#include "glimmerfall/raytrace.h"
 #include "globals.h"
 #include "main2.h"
 #include "music/player.h"
@@ -278,6 +279,10 @@ static int readOptions(int argc, char** argv, CaptureOptions* options, CapturePl
     int status = parseCaptureOptions(argc - 1, argv + 1, options, &why);
     if (options->help) {
         fputs(captureUsage().c_str(), stdout);
+        return -1;
+    }
+    if (options->version) {
+        printf("%s %s\n", PROGRAM, gfVersion());
         return -1;
     }
     if (status != 0) {

@@ -35,11 +35,12 @@ std::string captureUsage(void)
            "                    ending in .mp4, not a link)\n"
            "  --overwrite       remove the frames and audio.wav of an earlier capture from DIR\n"
            "                    first (without it such a folder is refused); other files stay;\n"
-           "                    and let --video replace an existing file\n";
+           "                    and let --video replace an existing file\n"
+           "  --version         print the version\n";
 }
 
 static const OptionSpec SPECS[] = {
-    {"--help", false}, {"-h", false},     {"--overwrite", false}, {"--out", true}, {"--effects", true},
+    {"--help", false}, {"-h", false},     {"--version", false}, {"--overwrite", false}, {"--out", true}, {"--effects", true},
     {"--fps", true},   {"--from", true},  {"--to", true},         {"--at", true},  {"--video", true},
 };
 
@@ -108,6 +109,10 @@ int parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* optio
         std::string name = spec->name;
         if (name == "--help" || name == "-h") {
             options->help = true;
+            return 0;
+        }
+        if (name == "--version") {
+            options->version = true;
             return 0;
         }
         if (name == "--overwrite")

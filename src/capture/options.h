@@ -18,6 +18,7 @@ struct CaptureOptions {
     std::string video;      // MP4 path, or empty
     bool overwrite = false; // remove an earlier capture's files from out first
     bool help = false;
+    bool version = false;
 };
 
 // Parses the arguments after the program name. Returns 0, or 2 with the

@@ -22,8 +22,11 @@ std::string playUsage(void)
            ")\n"
            "  --list          print the effects and their lengths\n"
            "  --help          print this text\n"
+           "  --version       print the version\n"
            "In chessgame and gambit the mouse turns the view and W, A, S, D move it; in gambit\n"
-           "L switches the ray-traced shadows and mirror board off and on. Escape quits.\n";
+           "L switches the ray-traced shadows and mirror board off and on. Escape quits.\n"
+           "Exit status: 0 when the list has played, 255 on Escape, 2 for options it cannot\n"
+           "run with, 1 when there is no display to open a window on.\n";
 }
 
 std::string effectListing(void)
@@ -42,7 +45,8 @@ int parsePlayOptions(int argc, const char* const* argv, PlayOptions* options, st
     *options = PlayOptions();
     options->effects = defaultTimeline();
     static const OptionSpec specs[] = {{"--help", false}, {"-h", false},       {"--list", false},
-                                       {"--loop", false}, {"--effects", true}, {"--window", true}};
+                                       {"--loop", false}, {"--effects", true}, {"--window", true},
+                                       {"--version", false}};
     ArgCursor cursor = {argc, argv, 0};
     const OptionSpec* spec;
     const char* value;
@@ -58,6 +62,8 @@ int parsePlayOptions(int argc, const char* const* argv, PlayOptions* options, st
             options->loop = true;
         else if (name == "--list")
             options->list = true;
+        else if (name == "--version")
+            options->version = true;
         else if (name == "--effects")
             ok = parseEffectList(value, &options->effects, error);
         else if (name == "--window")

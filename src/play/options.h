@@ -13,6 +13,7 @@ struct PlayOptions {
     int height = 0;
     bool list = false;
     bool help = false;
+    bool version = false;
 };
 
 // The largest window --window takes, in pixels: a 4K screen. The effects'

@@ -8,6 +8,7 @@
 #include "effects/chess.h"
 #include "effects/gambit.h"
 #include "frameloop.h"
+#include "glimmerfall/raytrace.h"
 #include "globals.h"
 #include "main2.h"
 #include "play/options.h"
@@ -88,6 +89,10 @@ int playMain(int argc, char** argv)
     }
     if (options.list) {
         fputs(effectListing().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        printf("%s %s\n", PROGRAM, gfVersion());
         return 0;
     }
 

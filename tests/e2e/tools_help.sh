@@ -34,4 +34,16 @@ tools/fontgen/fontgen|fontgen
 bench/raytrace/raytrace_bench|raytrace_bench
 bench/effects/bench_effects|bench_effects
 TOOLS
+
+# The programs a user runs say which version they are, the project's own.
+version=$(sed -n 's/^project(glimmerfall VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+[ -n "$version" ] || fail "no project version in CMakeLists.txt"
+for name in glimmerfall-play glimmerfall-capture glimmerfall-render; do
+  env -u DISPLAY timeout 20 "$binary_dir/$name" --version >out.txt 2>err.txt
+  status=$?
+  [ $status -eq 0 ] || { cat err.txt; fail "$name --version: exit status $status"; }
+  [ "$(cat out.txt)" = "$name $version" ] || { cat out.txt; fail "$name --version: not '$name $version'"; }
+  [ ! -s err.txt ] || { cat err.txt; fail "$name --version: wrote to standard error"; }
+  rm out.txt err.txt
+done
 echo PASS
