@@ -10,6 +10,20 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${GLIMMERFALL_BUILD_DIR:-$top/build}
 here=$(pwd)
 
+# --help and --version answer at once: no packages, no build when the tool
+# is there, no X server.
+for arg in "$@"; do
+  case "$arg" in
+    --help | -h | --version)
+      if [ ! -x "$build/glimmerfall-capture" ]; then
+        cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+        cmake --build "$build" --target glimmerfall-capture -j"$(nproc)" >/dev/null
+      fi
+      exec "$build/glimmerfall-capture" "$arg"
+      ;;
+  esac
+done
+
 wants_video=0
 args=()
 # An empty path stays empty, so the tool refuses it instead of writing into
