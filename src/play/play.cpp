@@ -112,6 +112,13 @@ int playMain(int argc, char** argv)
     io.swap = playSwap;
     io.host = &host;
 
+    // The player's own window class, not the demo's: window managers and
+    // tools tell the two apart by it. Hints set now hold for the window
+    // start-up makes (its own glfwInit keeps them).
+    if (glfwInit()) {
+        glfwWindowHintString(GLFW_X11_CLASS_NAME, PROGRAM);
+        glfwWindowHintString(GLFW_X11_INSTANCE_NAME, PROGRAM);
+    }
     uint8_t* fb = nullptr;
     float time = 0;
     // freeglut would take options such as -display from the player's own

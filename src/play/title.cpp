@@ -1,14 +1,22 @@
 #include "play/title.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "effect_list.h"
 
-std::string titleText(const Effect* effect, int fps)
+std::string titleText(const Effect* effect, double fps)
 {
     const char* name = nameOfEffect(effect);
     std::string title = std::string("glimmerfall-play: ") + (name ? name : "?");
-    if (fps >= 0)
-        title += ", " + std::to_string(fps) + " fps";
-    return title;
+    if (fps < 0)
+        return title;
+    char figure[32];
+    if (fps < 10)
+        snprintf(figure, sizeof figure, "%.1f", std::floor(fps * 10) / 10);
+    else
+        snprintf(figure, sizeof figure, "%d", (int)fps);
+    return title + ", " + figure + " fps";
 }
 
 int titleTick(TitleCounter* counter, const Effect* front, double now, std::string* title)
@@ -29,7 +37,7 @@ int titleTick(TitleCounter* counter, const Effect* front, double now, std::strin
     double elapsed = now - counter->since;
     if (elapsed <= 1)
         return 0;
-    counter->fps = (int)(counter->frames / elapsed);
+    counter->fps = counter->frames / elapsed;
     counter->frames = 0;
     counter->since = now;
     *title = titleText(front, counter->fps);
