@@ -74,10 +74,12 @@ TEST(GambitSteering, TheFirstMovementHandsTheViewToTheChessControlsFromWhereTheF
         float yawTurn, pitchTurn; // expected, by the chess view's rule
         float forward;            // eye moved along the look direction
     } cases[] = {
-        {"pointer 100 right", {1060, 540, 960, 540}, 0, 100 * MOUSE_SPEED, 0, 0},
-        {"pointer 40 up", {960, 500, 960, 540}, 0, 0, 40 * MOUSE_SPEED, 0},
-        {"W held", STILL, KEY_BIT_W, 0, 0, 1},
-        {"S held", STILL, KEY_BIT_S, 0, 0, -1},
+        {"pointer 100 right", {1060, 540, 960, 540}, 0, 100 * GAMBIT_TURN_PER_PIXEL, 0, 0},
+        {"pointer 40 up", {960, 500, 960, 540}, 0, 0, 40 * GAMBIT_TURN_PER_PIXEL, 0},
+        // a tenth of a second held
+        {"W held", STILL, KEY_BIT_W, 0, 0, 0.1f * GAMBIT_WALK_SPEED},
+        {"S held", STILL, KEY_BIT_S, 0, 0, -0.1f * GAMBIT_WALK_SPEED},
+        {"shift and W held", STILL, KEY_BIT_W | GAMBIT_KEY_FAST, 0, 0, 0.1f * GAMBIT_WALK_SPEED * GAMBIT_FAST_FACTOR},
     };
     const float t = 7.0f;
     vec3 eye, forward;
@@ -101,18 +103,61 @@ TEST(GambitSteering, TheFirstMovementHandsTheViewToTheChessControlsFromWhereTheF
     }
 }
 
-TEST(GambitSteering, OnceSteeredTheViewStaysWhereTheUserLeftItUntilTheEffectStartsAgain)
+// The eye walks as far in a second at any frame rate, and a 300-pixel sweep
+// of the pointer turns it by 45 degrees.
+TEST(GambitSteering, WalkingAndTurningGoByTimeAndTravelNotByFrames)
+{
+    vec3 moved[2];
+    const int rates[] = {10, 60};
+    for (int r = 0; r < 2; r++) {
+        GambitSteering s = gambitSteering();
+        steerGambit(&s, 5, gambitLength(), STILL, KEY_BIT_W, 1920, 1080);
+        const vec3 start = s.eye;
+        for (int k = 1; k <= rates[r]; k++)
+            steerGambit(&s, 5 + (float)k / rates[r], gambitLength(), STILL, KEY_BIT_W, 1920, 1080);
+        moved[r] = vec_sub(s.eye, start);
+    }
+    EXPECT_NEAR(vec_length(moved[0]), GAMBIT_WALK_SPEED, 1e-4f);
+    EXPECT_NEAR(vec_length(moved[1]), GAMBIT_WALK_SPEED, 1e-4f);
+    GambitSteering s = gambitSteering();
+    steerGambit(&s, 5, gambitLength(), STILL, KEY_BIT_W, 1920, 1080);
+    const float before = s.yaw;
+    steerGambit(&s, 5.1f, gambitLength(), PointerMove{1260, 540, 960, 540}, 0, 1920, 1080);
+    EXPECT_NEAR(s.yaw - before, 0.785398f, 1e-5f);
+    // A stall of seconds moves the eye no farther than a short frame would.
+    const vec3 at = s.eye;
+    steerGambit(&s, 9, gambitLength(), STILL, KEY_BIT_W, 1920, 1080);
+    EXPECT_NEAR(vec_length(vec_sub(s.eye, at)), GAMBIT_WALK_SPEED * GAMBIT_LONGEST_STEP, 1e-4f);
+}
+
+// Left alone, the user's view holds for a few seconds, a restart of the
+// effect (a loop) included; then, or at once on R, it eases back onto the
+// flight within a second and the flight goes on.
+TEST(GambitSteering, TheUsersViewHoldsThenEasesBackOnIdleOrR)
 {
     GambitSteering s = gambitSteering();
     steerGambit(&s, 2, gambitLength(), STILL, KEY_BIT_D, 1920, 1080);
-    CameraView held = steerGambit(&s, 3, gambitLength(), STILL, 0, 1920, 1080);
-    CameraView later = steerGambit(&s, 9, gambitLength(), STILL, 0, 1920, 1080);
-    EXPECT_TRUE(sameView(held, later)) << "the view went back to the flight";
-    EXPECT_FALSE(sameView(later, flightView(9)));
-    // Running again from its start (as --loop does), it flies again.
-    CameraView again = steerGambit(&s, 0.5f, gambitLength(), STILL, 0, 1920, 1080);
+    const CameraView held = steerGambit(&s, 3, gambitLength(), STILL, 0, 1920, 1080);
+    EXPECT_TRUE(sameView(held, steerGambit(&s, 6.9f, gambitLength(), STILL, 0, 1920, 1080)));
+    EXPECT_FALSE(sameView(held, flightView(6.9f)));
+    // The effect starts again: the view stays the user's.
+    EXPECT_TRUE(sameView(held, steerGambit(&s, 0.2f, gambitLength(), STILL, 0, 1920, 1080)));
+    EXPECT_TRUE(s.active);
+    // Five idle seconds after the last movement the easing starts from the
+    // view as it was ...
+    EXPECT_TRUE(sameView(held, steerGambit(&s, 3.0f, gambitLength(), STILL, 0, 1920, 1080)));
+    const CameraView halfway = steerGambit(&s, 3.5f, gambitLength(), STILL, 0, 1920, 1080);
+    EXPECT_FALSE(sameView(halfway, held));
+    EXPECT_FALSE(sameView(halfway, flightView(3.5f)));
+    // ... and a second later the flight has it again.
+    EXPECT_TRUE(sameView(steerGambit(&s, 4.01f, gambitLength(), STILL, 0, 1920, 1080), flightView(4.01f)));
     EXPECT_FALSE(s.active);
-    EXPECT_TRUE(sameView(again, flightView(0.5f)));
+
+    GambitSteering r = gambitSteering();
+    steerGambit(&r, 10, gambitLength(), PointerMove{1500, 300, 960, 540}, KEY_BIT_A, 1920, 1080);
+    steerGambit(&r, 10.1f, gambitLength(), STILL, GAMBIT_KEY_RETURN, 1920, 1080);
+    steerGambit(&r, 10.6f, gambitLength(), STILL, 0, 1920, 1080);
+    EXPECT_TRUE(sameView(steerGambit(&r, 11.2f, gambitLength(), STILL, 0, 1920, 1080), flightView(11.2f)));
 }
 
 } // namespace

@@ -252,7 +252,7 @@ TEST_F(LiveInput, PointerMotionAndWHandTheGambitViewToTheChessControls)
     ASSERT_TRUE(s.active) << "pointer motion did not reach the view";
     vec3 eye, forward;
     gambitFlight(4.2f, gambitLength(), &eye, &forward);
-    EXPECT_NEAR(s.yaw, atan2f(forward.x, forward.z) + 100 * MOUSE_SPEED, 1e-5f);
+    EXPECT_NEAR(s.yaw, atan2f(forward.x, forward.z) + 100 * GAMBIT_TURN_PER_PIXEL, 1e-5f);
     EXPECT_NEAR(s.pitch, asinf(forward.y), 1e-5f);
 
     ASSERT_TRUE(xdotool("key w"));
@@ -263,7 +263,8 @@ TEST_F(LiveInput, PointerMotionAndWHandTheGambitViewToTheChessControls)
     float sv = sinf(after.pitch), cv = cosf(after.pitch);
     vec3 look = vec_make(sinf(after.yaw) * cv, sv, cosf(after.yaw) * cv);
     for (int k = 0; k < 3; k++)
-        EXPECT_NEAR(after.eye.xyz[k], s.eye.xyz[k] + look.xyz[k], 1e-4f) << "W moves one unit along the look";
+        EXPECT_NEAR(after.eye.xyz[k], s.eye.xyz[k] + 0.1f * GAMBIT_WALK_SPEED * look.xyz[k], 1e-4f)
+            << "W held for the frame of a tenth of a second walks that long along the look";
 }
 
 // Each press of L in the window switches gambit's ray-traced lighting off

@@ -37,48 +37,18 @@ void drawLine(uint8_t* fb, const char* text, int y)
     blendTextLine(fb, (int)xres, (int)yres, text, vec_make(0.99f, 0.99f, 0.99f), 8, y);
 }
 
+// The chess view's movement keys, shift and R.
+int steeringKeys(GLFWwindow* input)
+{
+    int keys = heldKeys(input);
+    if (glfwGetKey(input, GLFW_KEY_LEFT_SHIFT) == GLFW_PRESS || glfwGetKey(input, GLFW_KEY_RIGHT_SHIFT) == GLFW_PRESS)
+        keys |= GAMBIT_KEY_FAST;
+    if (glfwGetKey(input, GLFW_KEY_R) == GLFW_PRESS)
+        keys |= GAMBIT_KEY_RETURN;
+    return keys;
+}
+
 } // namespace
-
-GambitSteering gambitSteering(void)
-{
-    GambitSteering s;
-    s.active = false;
-    s.yaw = s.pitch = 0;
-    s.eye = vec_make(0, 0, 0);
-    s.lastTime = -1;
-    return s;
-}
-
-CameraView steerGambit(GambitSteering* s, float time, float length, PointerMove move, int keys, int width,
-                       int height)
-{
-    if (time < s->lastTime)
-        *s = gambitSteering();
-    s->lastTime = time;
-    vec3 eye, forward;
-    gambitFlight(time, length, &eye, &forward);
-    bool moved = move.xpos != move.fromx || move.ypos != move.fromy || keys != 0;
-    if (!s->active && !moved)
-        return gambitView(eye, forward, width, height);
-    if (!s->active) {
-        s->active = true;
-        s->eye = eye;
-        s->yaw = atan2f(forward.x, forward.z);
-        s->pitch = asinf(forward.y);
-    }
-    float sv, cv;
-    mouseLook(move.xpos, move.ypos, move.fromx, move.fromy, &s->yaw, &s->pitch, &sv, &cv);
-    ViewFrame view = viewFrame(s->yaw, sv, cv);
-    s->eye = moveEye(s->eye, view, keys);
-    CameraView v;
-    v.cam.center = s->eye;
-    v.cam.lookat = view.lookat;
-    v.cam.up = view.up;
-    v.right = view.right;
-    v.width = width;
-    v.height = height;
-    return v;
-}
 
 void setGambitDetail(int segments)
 {
@@ -137,7 +107,7 @@ void gambitf(EffectFrame f)
     GLFWwindow* input = f.host->input;
     PointerMove still = {0, 0, 0, 0};
     PointerMove move = input ? pointerMove(input) : still;
-    int keys = input ? heldKeys(input) : 0;
+    int keys = input ? steeringKeys(input) : 0;
     if (input)
         state.lighting =
             toggledByPress(glfwGetKey(input, GLFW_KEY_L) == GLFW_PRESS, &state.toggleHeld, state.lighting);

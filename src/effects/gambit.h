@@ -13,6 +13,7 @@
 
 #include "effect.h"
 #include "effects/chess.h"
+#include "effects/gambit_steering.h"
 #include "raytrace/fast/dacrt_camera.h"
 
 void gambitf(EffectFrame f);
@@ -20,22 +21,6 @@ void gambitf(EffectFrame f);
 // The set's level of detail from the next call on (GAMBIT_SEGMENTS until
 // then): for measuring the effect at other triangle counts.
 void setGambitDetail(int segments);
-
-// The steering, apart from the window: the view follows the flight until
-// the first movement, then the chess view's rules from where the flight
-// was, until the effect starts again (its time goes back).
-struct GambitSteering {
-    bool active;
-    float yaw, pitch; // as the chess view's horizontal and vertical
-    vec3 eye;
-    float lastTime;
-};
-GambitSteering gambitSteering(void);
-
-// The view for a call at `time` of an effect of `length` seconds with the
-// pointer's move and the held keys.
-CameraView steerGambit(GambitSteering* s, float time, float length, PointerMove move, int keys, int width,
-                       int height);
 
 // The steering of gambitf's calls so far.
 GambitSteering gambitSteeringNow(void);
