@@ -13,21 +13,22 @@
 namespace {
 
 struct LibraryEntry {
-    const char* name; // on the command line and in the player's title
-    Effect effect;    // length in seconds, the drawing function
+    const char* name;  // on the command line and in the player's title
+    Effect effect;     // length in seconds, the drawing function
+    const char* about; // what a viewer sees, for the player's list
 };
 
 // A new effect is one row here and its own file under effects/. The queue
 // holds pointers to these records, so they outlive every frame loop.
 LibraryEntry library[] = {
-    {"starter", {25.4f, starterf}},
-    {"greets", {10.0f, greetsf}},
-    {"credits", {6.5f, creditsf}},
-    {"starfield3d", {5.0f, starfield3df}},
-    {"inthespotlight", {20.0f, spotlightf}},
-    {"chessgame", {1000.0f, chessf}},
-    {"plasma", {5.0f, plasmaf}},
-    {"gambit", {GAMBIT_LENGTH, gambitf}},
+    {"starter", {25.4f, starterf}, "the intro: stars in perspective and four fading lines of text"},
+    {"greets", {10.0f, greetsf}, "seven greeting lines bobbing on a sine wave"},
+    {"credits", {6.5f, creditsf}, "the credits, and a farewell line in their last second"},
+    {"starfield3d", {5.0f, starfield3df}, "a regular grid of stars in perspective"},
+    {"inthespotlight", {20.0f, spotlightf}, "ray traced: a red ball bouncing on a checkered floor, under a swarm of words"},
+    {"chessgame", {1000.0f, chessf}, "ray traced, an empty scene: only its debug vectors (walk gambit instead)"},
+    {"plasma", {5.0f, plasmaf}, "draws nothing (a placeholder of the library)"},
+    {"gambit", {GAMBIT_LENGTH, gambitf}, "ray traced: a lit chess game in motion, to walk with the mouse and W, A, S, D"},
 };
 
 // What the demo plays, front first; every name is one of the library's.
@@ -48,6 +49,13 @@ const char* effectName(int index)
     if (index < 0 || index >= (int)(sizeof library / sizeof library[0]))
         return nullptr;
     return library[index].name;
+}
+
+const char* effectAbout(int index)
+{
+    if (index < 0 || index >= (int)(sizeof library / sizeof library[0]))
+        return nullptr;
+    return library[index].about;
 }
 
 std::vector<Effect*> defaultTimeline(void)

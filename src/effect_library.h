@@ -16,6 +16,9 @@ Effect* findEffect(const char* name);
 // past the end.
 const char* effectName(int index);
 
+// What a viewer sees of the index-th record, in a line; null past the end.
+const char* effectAbout(int index);
+
 // The demo's timeline, front first.
 std::vector<Effect*> defaultTimeline(void);
 

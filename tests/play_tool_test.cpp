@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,14 +130,19 @@ TEST(PlayTool, ListPrintsTheLibraryWithLengths)
 {
     PlayerProcess player = startPlayer("list", {"--list"});
     ASSERT_EQ(waitPlayer(&player, 30), 0);
-    EXPECT_EQ(playerOut(player), "starter          25.4 s\n"
-                                 "greets           10 s\n"
-                                 "credits          6.5 s\n"
-                                 "starfield3d      5 s\n"
-                                 "inthespotlight   20 s\n"
-                                 "chessgame        1000 s\n"
-                                 "plasma           5 s\n"
-                                 "gambit           20 s\n");
+    // Each effect on a line of its own, in library order: its name, its
+    // length and what a viewer sees.
+    const char* lines[] = {"starter            25.4 s  the intro", "greets               10 s  seven greeting lines",
+                           "credits             6.5 s  the credits", "starfield3d           5 s  a regular grid of stars",
+                           "inthespotlight       20 s  ray traced", "chessgame          1000 s  ray traced, an empty scene",
+                           "plasma                5 s  draws nothing", "gambit               20 s  ray traced: a lit chess game"};
+    std::vector<std::string> got;
+    std::istringstream out(playerOut(player));
+    for (std::string line; std::getline(out, line);)
+        got.push_back(line);
+    ASSERT_EQ(got.size(), sizeof lines / sizeof lines[0]);
+    for (size_t i = 0; i < got.size(); i++)
+        EXPECT_EQ(got[i].compare(0, strlen(lines[i]), lines[i]), 0) << got[i];
 }
 
 TEST(PlayTool, HelpNamesEveryOption)

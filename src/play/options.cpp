@@ -34,8 +34,9 @@ std::string effectListing(void)
 {
     std::string lines;
     for (int i = 0; effectName(i); i++) {
-        char line[64];
-        snprintf(line, sizeof line, "%-16s %g s\n", effectName(i), findEffect(effectName(i))->length);
+        char line[160];
+        snprintf(line, sizeof line, "%-16s %6g s  %s\n", effectName(i), findEffect(effectName(i))->length,
+                 effectAbout(i));
         lines += line;
     }
     return lines;
