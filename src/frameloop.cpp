@@ -24,16 +24,17 @@ int queueDone(vector* queue)
     return vector_total(queue) == 0;
 }
 
-void queueStep(vector* queue, float tn, float* start, uint8_t* fb, const EffectHost* host)
+int queueStep(vector* queue, float tn, float* start, uint8_t* fb, const EffectHost* host)
 {
     assert(!queueDone(queue));
     Effect* efx = (Effect*)vector_get(queue, 0);
     if (tn - *start > efx->length) {
         vector_delete(queue, 0);
         *start = tn;
-        return;
+        return 1;
     }
     efx->func(EffectFrame{tn - *start, efx->length, fb, host});
+    return 0;
 }
 
 int runFrameLoop(vector* queue, uint8_t* fb, float startTime, const FrameLoopIO* io, FILE* out)
@@ -56,7 +57,8 @@ int runFrameLoop(vector* queue, uint8_t* fb, float startTime, const FrameLoopIO*
 
         float tn = io->clock(io->ctx);
         moveStars(time - tn);
-        queueStep(queue, tn, &start, fb, io->host);
+        if (queueStep(queue, tn, &start, fb, io->host) && io->retired && io->retired(io->ctx) && !queueDone(queue))
+            queueStep(queue, tn, &start, fb, io->host);
 
         if (io->escapePressed(io->ctx))
             return -1;

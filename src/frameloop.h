@@ -22,8 +22,8 @@ int queueDone(vector* queue);
 // reading tn: the front effect is called with its time, its length, fb and
 // host, or, once more than its length has passed, removed without drawing.
 // *start is the reading at which the front effect began; it moves to tn on a
-// switch.
-void queueStep(vector* queue, float tn, float* start, uint8_t* fb, const EffectHost* host);
+// switch. Returns 1 when it retired the front effect, 0 when it drew.
+int queueStep(vector* queue, float tn, float* start, uint8_t* fb, const EffectHost* host);
 
 // Filled member by member, never by position: four of the calls share one
 // type, so a list in the wrong order would still compile.
@@ -37,6 +37,12 @@ struct FrameLoopIO {
     void (*swap)(void* ctx);
     void (*poll)(void* ctx);
     const EffectHost* host; // what every effect call is given
+    // Null for the demo, whose frame that retires an effect draws nothing.
+    // Otherwise called on that frame, right after the retirement (the caller
+    // may queue effects again there); when it returns 1 and the queue is not
+    // empty, the same frame draws the new front at its time 0, so a list
+    // that runs on shows no empty frame between its effects.
+    int (*retired)(void* ctx);
 };
 
 // Runs frames until the queue is empty (prints the closing texts to out and

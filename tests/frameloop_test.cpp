@@ -94,8 +94,11 @@ struct LoopRun {
     std::string out;
 };
 
+// The queue of the run in progress, for a retired hook.
+vector* runningQueue;
+
 LoopRun run(std::vector<Effect*> effects, Script* script, float startTime, const EffectHost* host = nullptr,
-            uint8_t* fb = nullptr)
+            uint8_t* fb = nullptr, int (*retired)(void*) = nullptr)
 {
     frames.clear();
     std::vector<std::string> calls;
@@ -105,6 +108,8 @@ LoopRun run(std::vector<Effect*> effects, Script* script, float startTime, const
     for (Effect* e : effects)
         vector_add(&queue, e);
     FrameLoopIO io = scriptedLoopIO(script, host);
+    io.retired = retired;
+    runningQueue = &queue;
     char* text = nullptr;
     size_t size = 0;
     FILE* out = open_memstream(&text, &size);
@@ -136,6 +141,45 @@ TEST(FrameLoop, SwitchesOnlyAfterMoreThanTheLengthWithOneClearedFrame)
     EXPECT_EQ(script.log, expected);
     // The last iteration clears and ends without presenting.
     EXPECT_EQ(script.clears, script.frames + 1);
+}
+
+Effect looped = {1.0f, effectA};
+
+// A retired hook that queues the effect again, as the player's loop does,
+// and asks for it at once or not.
+int queueAgainAtOnce(void*)
+{
+    if (vector_total(runningQueue) == 0)
+        vector_add(runningQueue, &looped);
+    return 1;
+}
+
+int queueAgainLater(void*)
+{
+    queueAgainAtOnce(nullptr);
+    return 0;
+}
+
+// With a retired hook that asks for it, the frame that retires an effect
+// draws the next at its time 0 instead of nothing; without, it stays empty.
+TEST(FrameLoop, ARetiredHookCanHaveTheNextEffectDrawnInTheSameFrame)
+{
+    const struct {
+        const char* name;
+        int (*hook)(void*);
+        std::vector<std::string> log;
+    } cases[] = {
+        {"at once", queueAgainAtOnce, {"A@0.500000", "A@1.000000", "A@0.000000", "A@0.500000", "A@0.000000"}},
+        {"later", queueAgainLater, {"A@0.500000", "A@1.000000", "-", "A@0.500000", "-"}},
+    };
+    for (const auto& c : cases) {
+        Script script;
+        script.readings = {0.5f, 1.0f, 1.25f, 1.75f, 2.5f};
+        script.closeAtFrame = 5;
+        LoopRun r = run({&looped}, &script, 0.0f, nullptr, nullptr, c.hook);
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(script.log, c.log) << c.name;
+    }
 }
 
 TEST(FrameLoop, EmptyQueuePrintsTheGreetingAtOnce)

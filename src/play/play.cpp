@@ -11,7 +11,9 @@
 #include "glimmerfall/raytrace.h"
 #include "globals.h"
 #include "main2.h"
+#include "effect_library.h"
 #include "play/options.h"
+#include "play/restart.h"
 #include "play/title.h"
 
 static const char* const PROGRAM = "glimmerfall-play";
@@ -65,6 +67,20 @@ static int playShouldClose(void* ctx)
     return 0;
 }
 
+// The frame that retires an effect: a looping list is queued again at once,
+// an effect that starts again starts as on its first pass, and the new
+// front is drawn in the same frame, so a loop shows no empty frame.
+static int playRetired(void* ctx)
+{
+    Player* p = (Player*)ctx;
+    if (p->options->loop && vector_total(p->queue) == 0)
+        for (Effect* effect : p->options->effects)
+            vector_add(p->queue, effect);
+    if (vector_total(p->queue) && vector_get(p->queue, 0) == findEffect("inthespotlight"))
+        restartSpotlight();
+    return 1;
+}
+
 static void playSwap(void* ctx)
 {
     Player* p = (Player*)ctx;
@@ -110,6 +126,7 @@ int playMain(int argc, char** argv)
     io.ctx = &player;
     io.shouldClose = playShouldClose;
     io.swap = playSwap;
+    io.retired = playRetired;
     io.host = &host;
 
     // The player's own window class, not the demo's: window managers and
