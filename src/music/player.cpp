@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 #include "globals.h"
 #include "music/quiet_audio.h"
@@ -120,13 +123,25 @@ int cueAt(int pattern, int row)
     return 1;
 }
 
+std::atomic<bool> musicPaused{false};
+std::atomic<bool> musicMuted{false};
+
+// How long a paused player sleeps between looks at the flag.
+static const std::chrono::milliseconds PAUSE_POLL{10};
+
 // Plays an opened module to its end into an opened sink, then lets it go.
 static void playOpened(openmpt_module* mod, const AudioSink* sink)
 {
     for (;;) {
+        while (musicPaused)
+            std::this_thread::sleep_for(PAUSE_POLL);
         size_t count = openmpt_module_read_stereo(mod, SAMPLERATE, BUFFERSIZE, left, right);
         if (count == 0)
             break;
+        if (musicMuted) {
+            std::fill(left, left + count, 0);
+            std::fill(right, right + count, 0);
+        }
         // A sink that refuses frames would otherwise let the module race
         // through its cues at decoding speed.
         if (!sink->write(sink->ctx, buffers, count))

@@ -8,6 +8,7 @@
 
 #include <libopenmpt/libopenmpt.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -32,6 +33,12 @@ struct AudioSink {
     int (*write)(void* ctx, const int16_t* const* buffers, size_t count);
     void (*close)(void* ctx);
 };
+
+// Set by the live player (the demo never sets them): while musicPaused the
+// thread plays nothing and stays where the song was; while musicMuted it
+// plays on in silence, the cues still firing.
+extern std::atomic<bool> musicPaused;
+extern std::atomic<bool> musicMuted;
 
 // The player thread body: plays the song once on the default audio output,
 // from the first of its places (see song_place.h) that holds one. Without an

@@ -12,8 +12,10 @@
 #include "globals.h"
 #include "main2.h"
 #include "effect_library.h"
+#include "effect_list.h"
 #include "play/options.h"
 #include "play/restart.h"
+#include "play/viewer.h"
 #include "play/title.h"
 
 static const char* const PROGRAM = "glimmerfall-play";
@@ -23,7 +25,26 @@ struct Player {
     vector* queue;
     TitleCounter title;
     int focusChanges;
+    ViewerKeys viewer;
+    bool escaped; // Escape seen while paused, for the frame loop's check
 };
+
+// The name of the effect in front, for screenshots.
+static const char* frontName(const Player* p)
+{
+    return vector_total(p->queue) ? nameOfEffect((const Effect*)vector_get(p->queue, 0)) : nullptr;
+}
+
+// GLFW's clock less the time spent paused: effects go on where they stood.
+static float playClock(void* ctx)
+{
+    return (float)(glfwGetTime() - ((Player*)ctx)->viewer.pausedFor);
+}
+
+static int playEscapePressed(void* ctx)
+{
+    return ((Player*)ctx)->escaped || demoIO.escapePressed(nullptr);
+}
 
 // Runs while GLFW handles the window's events, before it moves the cursor
 // for the change, so only a count is kept here.
@@ -64,7 +85,10 @@ static int playShouldClose(void* ctx)
     if (p->options->loop && vector_total(p->queue) == 0)
         for (Effect* effect : p->options->effects)
             vector_add(p->queue, effect);
-    return 0;
+    muteOnM(win, &p->viewer);
+    const PauseEnd pause = pauseOnSpace(win, &p->viewer, frontName(p), playClock(p));
+    p->escaped = p->escaped || pause == PAUSE_ESCAPED;
+    return pause == PAUSE_CLOSED;
 }
 
 // The frame that retires an effect: a looping list is queued again at once,
@@ -88,6 +112,7 @@ static void playSwap(void* ctx)
     std::string title;
     if (titleTick(&p->title, front, glfwGetTime(), &title))
         glfwSetWindowTitle(win, title.c_str());
+    shootOnF12(win, &p->viewer, frontName(p), playClock(p));
     demoIO.swap(nullptr);
 }
 
@@ -121,12 +146,14 @@ int playMain(int argc, char** argv)
         mode = WINDOW_WINDOWED;
     }
     vector queue;
-    Player player = {&options, &queue, TitleCounter(), 0};
+    Player player = {&options, &queue, TitleCounter(), 0, ViewerKeys(), false};
     FrameLoopIO io = demoIO;
     io.ctx = &player;
     io.shouldClose = playShouldClose;
     io.swap = playSwap;
     io.retired = playRetired;
+    io.clock = playClock;
+    io.escapePressed = playEscapePressed;
     io.host = &host;
 
     // The player's own window class, not the demo's: window managers and
