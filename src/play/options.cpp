@@ -26,8 +26,8 @@ std::string playUsage(void)
            "In chessgame and gambit the mouse turns the view and W, A, S, D move it; in gambit\n"
            "shift walks faster, R (or five idle seconds) returns to the flight and L switches\n"
            "the ray-traced shadows and mirror board off and on. Space pauses and resumes (the\n"
-           "music too), M mutes, F12 writes what the window shows to a PNG in the current\n"
-           "folder. Escape quits.\n"
+           "music too), N and P go to the next and the previous effect of the list, M mutes,\n"
+           "F12 writes what the window shows to a PNG in the current folder. Escape quits.\n"
            "Exit status: 0 when the list has played, 255 on Escape, 2 for options it cannot\n"
            "run with, 1 when there is no display to open a window on.\n";
 }

@@ -20,13 +20,18 @@
 
 static const char* const PROGRAM = "glimmerfall-play";
 
+// How far past its length N puts the front effect's time, so that the frame
+// loop's "more than its length" holds through float rounding.
+static const float NEXT_MARGIN = 0.01f;
+
 struct Player {
     const PlayOptions* options;
     vector* queue;
     TitleCounter title;
     int focusChanges;
     ViewerKeys viewer;
-    bool escaped; // Escape seen while paused, for the frame loop's check
+    bool escaped;     // Escape seen while paused, for the frame loop's check
+    float frontStart; // the player's clock when the front effect began
 };
 
 // The name of the effect in front, for screenshots.
@@ -39,6 +44,37 @@ static const char* frontName(const Player* p)
 static float playClock(void* ctx)
 {
     return (float)(glfwGetTime() - ((Player*)ctx)->viewer.pausedFor);
+}
+
+// N: the front effect's time runs out now, so the frame loop goes on to
+// the next. P: the list's effect before the front one goes in front and
+// starts from 0 (after it, the front effect again); before the first, the
+// last of a looping list, or the first again.
+static void stepThroughTheList(Player* p)
+{
+    const bool next = takePress(&p->viewer, VIEW_NEXT);
+    const bool previous = !next && takePress(&p->viewer, VIEW_PREVIOUS);
+    if (vector_total(p->queue) == 0 || (!next && !previous))
+        return;
+    const Effect* front = (const Effect*)vector_get(p->queue, 0);
+    const float elapsed = playClock(p) - p->frontStart;
+    if (next) {
+        p->viewer.pausedFor -= front->length - elapsed + NEXT_MARGIN;
+        return;
+    }
+    const std::vector<Effect*>& list = p->options->effects;
+    int index = (int)list.size() - vector_total(p->queue) - 1;
+    if (index < 0)
+        index = p->options->loop ? (int)list.size() - 1 : -1;
+    if (index >= 0) {
+        vector_add(p->queue, nullptr);
+        for (int k = vector_total(p->queue) - 1; k > 0; k--)
+            vector_set(p->queue, k, vector_get(p->queue, k - 1));
+        vector_set(p->queue, 0, list[index]);
+    }
+    p->viewer.pausedFor += elapsed;
+    if (vector_get(p->queue, 0) == findEffect("inthespotlight"))
+        restartSpotlight();
 }
 
 static int playEscapePressed(void* ctx)
@@ -85,7 +121,8 @@ static int playShouldClose(void* ctx)
     if (p->options->loop && vector_total(p->queue) == 0)
         for (Effect* effect : p->options->effects)
             vector_add(p->queue, effect);
-    muteOnM(win, &p->viewer);
+    muteOnM(&p->viewer);
+    stepThroughTheList(p);
     const PauseEnd pause = pauseOnSpace(win, &p->viewer, frontName(p), playClock(p));
     p->escaped = p->escaped || pause == PAUSE_ESCAPED;
     return pause == PAUSE_CLOSED;
@@ -102,6 +139,7 @@ static int playRetired(void* ctx)
             vector_add(p->queue, effect);
     if (vector_total(p->queue) && vector_get(p->queue, 0) == findEffect("inthespotlight"))
         restartSpotlight();
+    p->frontStart = playClock(p);
     return 1;
 }
 
@@ -146,7 +184,7 @@ int playMain(int argc, char** argv)
         mode = WINDOW_WINDOWED;
     }
     vector queue;
-    Player player = {&options, &queue, TitleCounter(), 0, ViewerKeys(), false};
+    Player player = {&options, &queue, TitleCounter(), 0, ViewerKeys(), false, 0};
     FrameLoopIO io = demoIO;
     io.ctx = &player;
     io.shouldClose = playShouldClose;
@@ -176,6 +214,8 @@ int playMain(int argc, char** argv)
         return 1;
     }
     steerWithPointer(win, &player.focusChanges);
+    listenForViewerKeys(win, &player.viewer);
     host.input = win;
+    player.frontStart = time;
     return runFrameLoop(&queue, fb, time, &io, stdout);
 }

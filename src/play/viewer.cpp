@@ -45,12 +45,33 @@ void showHeld(GLFWwindow* window, const std::vector<uint8_t>& rgb, int width, in
 
 } // namespace
 
-bool pressedOnce(GLFWwindow* window, int key, bool* held)
+namespace {
+
+ViewerKeys* listening = nullptr; // the one window's keys
+
+void countPress(GLFWwindow*, int key, int, int action, int)
 {
-    const bool down = glfwGetKey(window, key) == GLFW_PRESS;
-    const bool pressed = down && !*held;
-    *held = down;
-    return pressed;
+    if (action != GLFW_PRESS || listening == nullptr)
+        return;
+    const int keys[VIEWER_KEYS] = {GLFW_KEY_SPACE, GLFW_KEY_M, GLFW_KEY_F12, GLFW_KEY_N, GLFW_KEY_P};
+    for (int k = 0; k < VIEWER_KEYS; k++)
+        listening->pending[k] += key == keys[k];
+}
+
+} // namespace
+
+void listenForViewerKeys(GLFWwindow* window, ViewerKeys* keys)
+{
+    listening = keys;
+    glfwSetKeyCallback(window, countPress);
+}
+
+bool takePress(ViewerKeys* keys, ViewerKey key)
+{
+    if (keys->pending[key] == 0)
+        return false;
+    keys->pending[key]--;
+    return true;
 }
 
 std::string screenshotName(const char* effect, double seconds)
@@ -76,21 +97,21 @@ void writeScreenshot(GLFWwindow* window, unsigned buffer, const std::string& pat
     fflush(stdout);
 }
 
-void muteOnM(GLFWwindow* window, ViewerKeys* keys)
+void muteOnM(ViewerKeys* keys)
 {
-    if (pressedOnce(window, GLFW_KEY_M, &keys->muteHeld))
+    if (takePress(keys, VIEW_MUTE))
         musicMuted = !musicMuted;
 }
 
 void shootOnF12(GLFWwindow* window, ViewerKeys* keys, const char* effect, double seconds)
 {
-    if (pressedOnce(window, GLFW_KEY_F12, &keys->shotHeld))
+    if (takePress(keys, VIEW_SHOT))
         writeScreenshot(window, GL_BACK, screenshotName(effect, seconds));
 }
 
 PauseEnd pauseOnSpace(GLFWwindow* window, ViewerKeys* keys, const char* effect, double seconds)
 {
-    if (!pressedOnce(window, GLFW_KEY_SPACE, &keys->spaceHeld))
+    if (!takePress(keys, VIEW_PAUSE))
         return PAUSE_NONE;
     const double from = glfwGetTime();
     musicPaused = true;
@@ -109,10 +130,10 @@ PauseEnd pauseOnSpace(GLFWwindow* window, ViewerKeys* keys, const char* effect, 
             end = PAUSE_ESCAPED;
             break;
         }
-        if (pressedOnce(window, GLFW_KEY_SPACE, &keys->spaceHeld))
+        if (takePress(keys, VIEW_PAUSE))
             break;
-        muteOnM(window, keys);
-        if (pressedOnce(window, GLFW_KEY_F12, &keys->shotHeld))
+        muteOnM(keys);
+        if (takePress(keys, VIEW_SHOT))
             writeScreenshot(window, GL_FRONT, screenshotName(effect, seconds));
     }
     musicPaused = false;

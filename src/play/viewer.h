@@ -1,19 +1,27 @@
 // The live player's viewer keys: Space pauses and resumes the pictures and
 // the music, M mutes and unmutes, F12 writes what the window shows to a PNG
-// in the current folder. Main thread, with the window's context current.
+// in the current folder; N and P are counted here and step through the list
+// in the player. Main thread, with the window's context current.
 #pragma once
 
 #include <string>
 
 struct GLFWwindow;
 
+// The keys, counted press by press as the window's events arrive: two taps
+// between two frames are two presses.
+enum ViewerKey { VIEW_PAUSE, VIEW_MUTE, VIEW_SHOT, VIEW_NEXT, VIEW_PREVIOUS, VIEWER_KEYS };
+
 struct ViewerKeys {
-    bool spaceHeld = false, muteHeld = false, shotHeld = false;
+    int pending[VIEWER_KEYS] = {};
     double pausedFor = 0; // seconds the player's clock has stood still in all
 };
 
-// Whether key is down now and was not at the last look (*held).
-bool pressedOnce(GLFWwindow* window, int key, bool* held);
+// Counts the viewer keys' presses in window into *keys from now on.
+void listenForViewerKeys(GLFWwindow* window, ViewerKeys* keys);
+
+// Whether a press of key is pending; takes it.
+bool takePress(ViewerKeys* keys, ViewerKey key);
 
 // A file name in the current folder that does not exist yet, for a
 // screenshot of `effect` at `seconds` into it: glimmerfall-play-EFFECT-S.SS.png,
@@ -25,7 +33,7 @@ std::string screenshotName(const char* effect, double seconds);
 void writeScreenshot(GLFWwindow* window, unsigned buffer, const std::string& path);
 
 // Toggles the music's muting on a press of M.
-void muteOnM(GLFWwindow* window, ViewerKeys* keys);
+void muteOnM(ViewerKeys* keys);
 
 // A screenshot of the back buffer, before the swap, on a press of F12.
 void shootOnF12(GLFWwindow* window, ViewerKeys* keys, const char* effect, double seconds);

@@ -8,18 +8,20 @@
 "$1" --effects inthespotlight --loop --window 640x360 >stdout.txt 2>stderr.txt &
 pid=$!
 wait_for_frames $pid '^glimmerfall-play' 60 || { kill $pid; exit 1; }
+# Keys go where the input focus is: there is no window manager to give it.
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 look() {
   ffmpeg -nostdin -loglevel error -f x11grab -video_size "${WIDTH}x$HEIGHT" -i "$DISPLAY+$X,$Y" -frames:v 1 \
     -f rawvideo -pix_fmt rgb24 - | md5sum
 }
-xdotool key --window "$window" space
+xdotool key space
 sleep 1
 first=$(look)
 sleep 1
 second=$(look)
 [ "$first" = "$second" ] || { echo "FAIL: the paused picture changed"; kill $pid; exit 1; }
-xdotool key --window "$window" F12
+xdotool key F12
 for _ in $(seq 50); do
   shot=$(ls glimmerfall-play-inthespotlight-*.png 2>/dev/null | head -n1)
   [ -n "$shot" ] && break
@@ -30,13 +32,13 @@ sleep 0.3
 written=$(ffmpeg -nostdin -loglevel error -i "$shot" -f rawvideo -pix_fmt rgb24 - | md5sum)
 [ "$written" = "$(look)" ] || { echo "FAIL: $shot is not what the window shows"; kill $pid; exit 1; }
 grep -q "^glimmerfall-play: wrote $shot\$" stdout.txt || { echo "FAIL: no line names $shot"; kill $pid; exit 1; }
-xdotool key --window "$window" space
+xdotool key space
 sleep 1
 moving=$(look)
 sleep 0.5
 [ "$moving" != "$(look)" ] || { echo "FAIL: the picture stands still after a second Space"; kill $pid; exit 1; }
-xdotool key --window "$window" space
+xdotool key space
 sleep 0.5
-xdotool key --window "$window" Escape
+xdotool key Escape
 wait_for_exit $pid 30 || exit 1
 wait $pid
