@@ -66,23 +66,30 @@ struct CameraHits {
     int width;
 };
 
-// Copies a traced tile's lanes to their pixels; a tile no primitive reaches
-// is all misses.
+// A packet's row of four lanes to its four pixels, in the caller's keys.
+void keepLanes(const GfScene* scene, const TileRays& p, int first, GfHit* to)
+{
+    for (int k = 0; k < 4; k++)
+        to[k] = callerHit(scene, p.t[first + k], p.hit[first + k], p.u[first + k], p.v[first + k]);
+}
+
+// Copies a traced tile's lanes to their pixels, row by row; a tile no
+// primitive reaches is all misses.
 void keepTile(const CameraTile* tile, void* context)
 {
     const CameraHits* out = (const CameraHits*)context;
-    for (int j = 0; j < tile->down; j++) {
-        for (int i = 0; i < tile->across; i++) {
-            const TileRays* p = tile->packets ? &tile->packets[j * tile->across + i] : nullptr;
-            for (int lane = 0; lane < 16; lane++) {
-                const int x = (tile->column + i) * 4 + lane % 4;
-                const int y = (tile->row + j) * 4 + lane / 4;
-                out->hits[(size_t)y * out->width + x] =
-                    p ? callerHit(out->scene, p->t[lane], p->hit[lane], p->u[lane], p->v[lane])
-                      : GfHit{INFINITY, -1, 0, 0};
+    const GfHit miss = {INFINITY, -1, 0, 0};
+    for (int j = 0; j < tile->down; j++)
+        for (int row = 0; row < 4; row++) {
+            GfHit* to = out->hits + (size_t)((tile->row + j) * 4 + row) * out->width + tile->column * 4;
+            for (int i = 0; i < tile->across; i++, to += 4) {
+                if (tile->packets == nullptr) {
+                    to[0] = to[1] = to[2] = to[3] = miss;
+                    continue;
+                }
+                keepLanes(out->scene, tile->packets[j * tile->across + i], 4 * row, to);
             }
         }
-    }
 }
 
 GfStatus checkRay(const GfRay* r)
