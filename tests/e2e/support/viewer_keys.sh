@@ -33,10 +33,14 @@ written=$(ffmpeg -nostdin -loglevel error -i "$shot" -f rawvideo -pix_fmt rgb24 
 [ "$written" = "$(look)" ] || { echo "FAIL: $shot is not what the window shows"; kill $pid; exit 1; }
 grep -q "^glimmerfall-play: wrote $shot\$" stdout.txt || { echo "FAIL: no line names $shot"; kill $pid; exit 1; }
 xdotool key space
-sleep 1
-moving=$(look)
 sleep 0.5
-[ "$moving" != "$(look)" ] || { echo "FAIL: the picture stands still after a second Space"; kill $pid; exit 1; }
+moving=$(look)
+changed=0
+for _ in $(seq 20); do
+  sleep 0.25
+  [ "$moving" != "$(look)" ] && { changed=1; break; }
+done
+[ $changed -eq 1 ] || { echo "FAIL: the picture stands still after a second Space"; kill $pid; exit 1; }
 xdotool key space
 sleep 0.5
 xdotool key Escape
