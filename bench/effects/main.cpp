@@ -218,13 +218,13 @@ int readOptions(int argc, char** argv, bool* gambitOnly)
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+// The window every effect draws in, with its context current and the
+// spotlight scene built as start-up builds it. Returns 0, or the exit
+// status with its line printed.
+int openWindow(int* argc, char** argv)
 {
-    keepStandardDescriptorsOpen();
-    bool gambitOnly = false;
-    int status = readOptions(argc, argv, &gambitOnly);
-    if (status >= 0)
-        return status;
     if (!glfwInit())
         return fprintf(stderr, "bench_effects: no display\n"), 1;
     win = glfwCreateWindow((int)xscr, (int)yscr, "hi", nullptr, nullptr);
@@ -232,9 +232,61 @@ int main(int argc, char** argv)
         return fprintf(stderr, "bench_effects: cannot create the window\n"), 1;
     glfwMakeContextCurrent(win);
     glewInit();
-    glutInit(&argc, argv);
+    glutInit(argc, argv);
     authorSpotlightScene();
     buildSpotlightScene();
+    return 0;
+}
+
+// The gambit effect by triangle count, and the share of each step in a
+// call (what the steps leave is the overlay's text).
+void printGambitTable(uint8_t* fb)
+{
+    printf("\ngambit, ms per frame (%% of the effect call)\n");
+    printf("%-9s %7s %14s %8s %8s %14s %14s %11s %6s %6s\n", "triangles", "threads", "place", "trace", "shade",
+           "trace+shade", "display", "effect call", "fps", "swap");
+    for (int segments : {32, GAMBIT_SEGMENTS, 64, 80}) {
+        for (int n : {1, 2}) {
+            omp_set_num_threads(n);
+            GambitFigures g = gambitFigures(segments, fb);
+            auto share = [&](double ms) { return 100 * ms / g.call; };
+            printf("%-9zu %7d %7.2f (%3.0f%%) %8.2f %8.2f %7.2f (%3.0f%%) %7.2f (%3.0f%%) %11.2f %6.1f %6.2f\n",
+                   g.triangles, n, g.place, share(g.place), g.trace, g.shade, g.render, share(g.render), g.display,
+                   share(g.display), g.call, 1000 / g.call, g.swap);
+        }
+    }
+    setGambitDetail(GAMBIT_SEGMENTS);
+}
+
+// The spotlight image alone at `time`, by instruction set.
+void printSpotlightPaths(float time, uint8_t* fb)
+{
+    printf("\nspotlight image at 16 s (rays, traversal, shading, gamma), ms per frame\n");
+    printf("%-8s %7s %8s\n", "path", "threads", "image");
+    holdBall(time);
+    SimdPath chosen = simdPath();
+    for (SimdPath p : {SIMD_SSE2, SIMD_AVX2, SIMD_AVX512}) {
+        if (!setSimdPath(p))
+            continue;
+        for (int n : {1, 2}) {
+            omp_set_num_threads(n);
+            printf("%-8s %7d %8.2f\n", simdPathName(p), n, medianMs([&] { traceSpotlight(time, fb); }));
+        }
+    }
+    setSimdPath(chosen);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    keepStandardDescriptorsOpen();
+    bool gambitOnly = false;
+    int status = readOptions(argc, argv, &gambitOnly);
+    if (status >= 0)
+        return status;
+    if ((status = openWindow(&argc, argv)) != 0)
+        return status;
     std::vector<uint8_t> fb(xscr * yscr * 3);
 
     // The spotlight at 16 s: the camera 16.4 units back, the full swarm of
@@ -252,56 +304,19 @@ int main(int argc, char** argv)
     printf("vector path: %s\n", simdPathName(simdPath()));
     printf("%-10s %7s %15s %11s %7s %16s %11s %6s\n", "effect", "threads", "image reference", "image",
            "text", "display (% call)", "effect call", "fps");
-    int threads = omp_get_max_threads();
-    for (int n : {1, 2}) {
-        if (gambitOnly)
-            break;
+    const int threads = omp_get_max_threads();
+    for (int n = 1; n <= 2 && !gambitOnly; n++) {
         omp_set_num_threads(n);
         print("spotlight", n, spotlightFigures(spotlightTime, fb.data()));
     }
-    for (int n : {1, 2}) {
-        if (gambitOnly)
-            break;
+    for (int n = 1; n <= 2 && !gambitOnly; n++) {
         omp_set_num_threads(n);
         print("chess", n, chessFigures(fb.data()));
     }
-
-    // The gambit effect by triangle count, and the share of each step in a
-    // call (what the steps leave is the overlay's text).
-    printf("\ngambit, ms per frame (%% of the effect call)\n");
-    printf("%-9s %7s %14s %8s %8s %14s %14s %11s %6s %6s\n", "triangles", "threads", "place", "trace", "shade",
-           "trace+shade", "display", "effect call", "fps", "swap");
-    for (int segments : {32, GAMBIT_SEGMENTS, 64, 80}) {
-        for (int n : {1, 2}) {
-            omp_set_num_threads(n);
-            GambitFigures g = gambitFigures(segments, fb.data());
-            auto share = [&](double ms) { return 100 * ms / g.call; };
-            printf("%-9zu %7d %7.2f (%3.0f%%) %8.2f %8.2f %7.2f (%3.0f%%) %7.2f (%3.0f%%) %11.2f %6.1f %6.2f\n",
-                   g.triangles, n, g.place, share(g.place), g.trace, g.shade, g.render, share(g.render), g.display,
-                   share(g.display), g.call, 1000 / g.call, g.swap);
-        }
-    }
-    setGambitDetail(GAMBIT_SEGMENTS);
+    printGambitTable(fb.data());
     printLitGambitTable(fb.data());
-    omp_set_num_threads(threads);
-    if (gambitOnly)
-        return warnIfBusy("end"), 0;
-
-    // The spotlight image alone, by instruction set.
-    printf("\nspotlight image at 16 s (rays, traversal, shading, gamma), ms per frame\n");
-    printf("%-8s %7s %8s\n", "path", "threads", "image");
-    holdBall(spotlightTime);
-    SimdPath chosen = simdPath();
-    for (SimdPath p : {SIMD_SSE2, SIMD_AVX2, SIMD_AVX512}) {
-        if (!setSimdPath(p))
-            continue;
-        for (int n : {1, 2}) {
-            omp_set_num_threads(n);
-            printf("%-8s %7d %8.2f\n", simdPathName(p), n,
-                   medianMs([&] { traceSpotlight(spotlightTime, fb.data()); }));
-        }
-    }
-    setSimdPath(chosen);
+    if (!gambitOnly)
+        printSpotlightPaths(spotlightTime, fb.data());
     omp_set_num_threads(threads);
     warnIfBusy("end");
     return 0;
