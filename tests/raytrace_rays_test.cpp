@@ -268,7 +268,7 @@ TEST_P(FaceRectangles, HoldEveryRayATriangleAccepts)
     std::vector<float> reach(sc.tris.size());
     reachFromOrigin(&sc.packed, o, reach.data());
     std::vector<FaceRect> rects[RAY_FACES];
-    const FaceBounds everywhere = {-1, -1, 1, 1, 0, INFINITY, 1};
+    const FaceBounds everywhere = {-1, -1, 1, 1, 0, INFINITY, 1, 1};
     for (int f = 0; f < RAY_FACES; f++) {
         rects[f].resize(sc.tris.size());
         rectsOnFace(&sc.packed, o, reach.data(), f, everywhere, rects[f].data());
@@ -311,5 +311,35 @@ INSTANTIATE_TEST_SUITE_P(Tests, FaceRectangles, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) {
                              return std::string(i.param ? "Watertight" : "Standard");
                          });
+
+// How near a triangle's hits can come to a shared origin, from each region
+// of the triangle's plane the origin can lie over: its face, each edge and
+// each corner. The triangle lies in z = 5 with corners (0, 0), (2, 0) and
+// (0, 2); the origins lie in z = 0.
+TEST(NearestFromOrigin, IsTheDistanceLessTheReachFromEveryRegion)
+{
+    struct Case {
+        const char* region;
+        double x, y;
+        double flat; // the distance within the plane z = 5
+    };
+    const Case cases[] = {
+        {"face", 0.5, 0.5, 0},           {"corner A", -1, -1, std::sqrt(2.0)}, {"corner B", 3, -1, std::sqrt(2.0)},
+        {"corner C", -1, 3, std::sqrt(2.0)}, {"edge AB", 1, -1, 1},          {"edge AC", -1, 1, 1},
+        {"edge BC", 2, 2, std::sqrt(2.0)},
+    };
+    TestScene sc;
+    sc.addTriangle(vec_make(0, 0, 5), vec_make(2, 0, 5), vec_make(0, 2, 5));
+    sc.finish();
+    for (const Case& c : cases) {
+        const double o[3] = {c.x, c.y, 0};
+        float reach[1], nearest[1];
+        reachFromOrigin(&sc.packed, o, reach);
+        nearestFromOrigin(&sc.packed, o, reach, 1.0, nearest);
+        const double exact = std::sqrt(25 + c.flat * c.flat) - reach[0];
+        EXPECT_LE(nearest[0], exact) << c.region;
+        EXPECT_GT(nearest[0], exact * (1 - 1e-5)) << c.region;
+    }
+}
 
 } // namespace

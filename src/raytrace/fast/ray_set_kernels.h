@@ -44,8 +44,9 @@ struct RaySetKernels {
     // The rays of r at list[0 .. n), which all start at the origin the
     // primitives were readied for (their origins are not read), against
     // each group's spheres, then its triangles, group after group. With
-    // `any`, a ray that has a hit stops testing.
-    void (*sharedLeaf)(RaySet* r, const int* list, int n, const SharedTriangle* tris,
+    // `any`, a ray that has a hit stops testing. nearest[i], by triangle, is
+    // a distance below every hit triangle i's test can give these rays.
+    void (*sharedLeaf)(RaySet* r, const int* list, int n, const SharedTriangle* tris, const float* nearest,
                        const SharedSphere* spheres, const LeafPrims* groups, int ngroups, int any);
     // The same for rays with origins of their own, against packed primitives.
     void (*leaf)(RaySet* r, const int* list, int n, const PackedTriangle* tris, const PackedSphere* spheres,
@@ -54,7 +55,7 @@ struct RaySetKernels {
     // as their corners seen from the shared origin, or as their corners by
     // key.
     void (*sharedLeafWatertight)(RaySet* r, const int* list, int n, const CornerOffsets* tris,
-                                 const SharedSphere* spheres, const LeafPrims* groups, int ngroups, int any);
+                                 const float* nearest, const SharedSphere* spheres, const LeafPrims* groups, int ngroups, int any);
     void (*leafWatertight)(RaySet* r, const int* list, int n, const PackedTriangle* tris,
                            const TriangleCorners* corners, const PackedSphere* spheres, const LeafPrims* groups,
                            int ngroups, int any);

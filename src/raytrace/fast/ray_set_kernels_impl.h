@@ -193,11 +193,20 @@ KERNEL void cornersWatertight(Lanes& l, const TriangleCorners& c, int key, int a
     watertight(l, px, py, pz, key, any);
 }
 
+// Whether no live lane can accept a hit at or beyond `nearest`: every one
+// already stops short of it.
+KERNEL bool allShortOf(const Lanes& l, float nearest)
+{
+    return bits(mand(l.live, ge(l.t, bc(nearest)))) == 0;
+}
+
 // The rays at list[0 .. n), W at a time, against each group's spheres, then
-// its triangles, group after group, through the tests given.
+// its triangles, group after group, through the tests given. With `nearest`
+// (by triangle, no hit of it nearer; for rays that share an origin) a
+// triangle every lane stops short of is passed by untested.
 template <bool origins, class SphereTest, class TriangleTest>
 KERNEL void leafOf(RaySet* r, const int* list, int n, const LeafPrims* groups, int ngroups, int any,
-                   SphereTest sphereTest, TriangleTest triangleTest)
+                   const float* nearest, SphereTest sphereTest, TriangleTest triangleTest)
 {
     Gathered g;
     for (int i = 0; i < n; i += W) {
@@ -207,8 +216,11 @@ KERNEL void leafOf(RaySet* r, const int* list, int n, const LeafPrims* groups, i
             const LeafPrims& p = groups[j];
             for (int k = 0; k < p.spheres && bits(l.live) != 0; k++)
                 sphereTest(l, p.list[k]);
-            for (int k = p.spheres; k < p.count && bits(l.live) != 0; k++)
-                triangleTest(l, p.list[k] - p.triBase);
+            for (int k = p.spheres; k < p.count && bits(l.live) != 0; k++) {
+                const int tri = p.list[k] - p.triBase;
+                if (nearest == nullptr || !allShortOf(l, nearest[tri]))
+                    triangleTest(l, tri);
+            }
         }
         scatter(r, list + i, m, &g, l);
     }
@@ -216,31 +228,31 @@ KERNEL void leafOf(RaySet* r, const int* list, int n, const LeafPrims* groups, i
 
 #define LEAF_TEST(call) [&](Lanes & l, int i) __attribute__((always_inline)) { call; }
 
-void sharedLeaf(RaySet* r, const int* list, int n, const SharedTriangle* tris, const SharedSphere* spheres,
-                const LeafPrims* groups, int ngroups, int any)
+void sharedLeaf(RaySet* r, const int* list, int n, const SharedTriangle* tris, const float* nearest,
+                const SharedSphere* spheres, const LeafPrims* groups, int ngroups, int any)
 {
-    leafOf<false>(r, list, n, groups, ngroups, any, LEAF_TEST(sharedSphere(l, spheres[i], any)),
+    leafOf<false>(r, list, n, groups, ngroups, any, nearest, LEAF_TEST(sharedSphere(l, spheres[i], any)),
                   LEAF_TEST(sharedTriangle(l, tris[i], any)));
 }
 
 void leaf(RaySet* r, const int* list, int n, const PackedTriangle* tris, const PackedSphere* spheres,
           const LeafPrims* groups, int ngroups, int any)
 {
-    leafOf<true>(r, list, n, groups, ngroups, any, LEAF_TEST(sphere(l, spheres[i], any)),
+    leafOf<true>(r, list, n, groups, ngroups, any, nullptr, LEAF_TEST(sphere(l, spheres[i], any)),
                  LEAF_TEST(triangle(l, tris[i], any)));
 }
 
-void sharedLeafWatertight(RaySet* r, const int* list, int n, const CornerOffsets* tris, const SharedSphere* spheres,
-                          const LeafPrims* groups, int ngroups, int any)
+void sharedLeafWatertight(RaySet* r, const int* list, int n, const CornerOffsets* tris, const float* nearest,
+                          const SharedSphere* spheres, const LeafPrims* groups, int ngroups, int any)
 {
-    leafOf<false>(r, list, n, groups, ngroups, any, LEAF_TEST(sharedSphere(l, spheres[i], any)),
+    leafOf<false>(r, list, n, groups, ngroups, any, nearest, LEAF_TEST(sharedSphere(l, spheres[i], any)),
                   LEAF_TEST(sharedWatertight(l, tris[i], any)));
 }
 
 void leafWatertight(RaySet* r, const int* list, int n, const PackedTriangle* tris, const TriangleCorners* corners,
                     const PackedSphere* spheres, const LeafPrims* groups, int ngroups, int any)
 {
-    leafOf<true>(r, list, n, groups, ngroups, any, LEAF_TEST(sphere(l, spheres[i], any)),
+    leafOf<true>(r, list, n, groups, ngroups, any, nullptr, LEAF_TEST(sphere(l, spheres[i], any)),
                  LEAF_TEST(cornersWatertight(l, corners[tris[i].key], tris[i].key, any)));
 }
 

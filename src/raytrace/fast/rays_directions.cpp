@@ -83,6 +83,7 @@ struct DirTracer {
     const FaceRect* rects; // each primitive's on the face, by unified position
     const SharedTriangle* tris;
     const CornerOffsets* corners; // instead of tris, for the watertight test
+    const float* nearest; // by triangle, as nearestFromOrigin gives it
     const SharedSphere* spheres;
     int numspheres;
     const RaySetKernels* k;
@@ -101,9 +102,9 @@ void leafTest(DirTracer& T, const int* rays, int n, PrimList own, PrimList carri
     const LeafPrims groups[2] = {leafPrims(carried.list, carried.count, T.numspheres),
                                  leafPrims(own.list, own.count, T.numspheres)};
     if (T.corners != nullptr)
-        T.k->sharedLeafWatertight(T.r, rays, n, T.corners, T.spheres, groups, 2, T.any);
+        T.k->sharedLeafWatertight(T.r, rays, n, T.corners, T.nearest, T.spheres, groups, 2, T.any);
     else
-        T.k->sharedLeaf(T.r, rays, n, T.tris, T.spheres, groups, 2, T.any);
+        T.k->sharedLeaf(T.r, rays, n, T.tris, T.nearest, T.spheres, groups, 2, T.any);
 }
 
 // The sorted union of two sorted lists of distinct positions, from the
@@ -394,6 +395,15 @@ void traceTiles(DirTracer base, const RayPlacing& p, int firstCell, const TilePr
     }
 }
 
+// The longest of the placed rays' directions, rounded up.
+double longestDirection(const RayPlacing& p)
+{
+    float longest2 = 0;
+    for (const FaceBounds& b : p.faces)
+        longest2 = greater(longest2, b.longest2);
+    return std::sqrt((double)longest2) * (1 + 1e-6);
+}
+
 } // namespace
 
 void traceSharedOrigin(RaySet* r, const RayPlacing& p, const PackedScene* s, RayQuery query)
@@ -409,7 +419,9 @@ void traceSharedOrigin(RaySet* r, const RayPlacing& p, const PackedScene* s, Ray
     FaceRect* rects = takeArray<FaceRect>(&arena, numprims);
     float* reach = takeArray<float>(&arena, numprims);
     reachFromOrigin(s, p.origin, reach);
-    DirTracer base = {s, p.origin, reach, r, p.px, p.py, rects, tris, corners, spheres, s->numspheres,
+    float* nearest = takeArray<float>(&arena, s->numtris);
+    nearestFromOrigin(s, p.origin, reach, longestDirection(p), nearest);
+    DirTracer base = {s, p.origin, reach, r, p.px, p.py, rects, tris, corners, nearest, spheres, s->numspheres,
                       raySetKernels(simdPath()), query == RAYS_ANY, nullptr};
     for (int f = 0; f < RAY_FACES; f++) {
         if (p.faces[f].count == 0)

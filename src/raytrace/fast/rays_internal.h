@@ -38,11 +38,13 @@ const int RAYS_MAX_DEPTH = 48;
 const int RAY_FACES = 6;
 
 // What the rays of one face span: the rectangle of their positions, their
-// smallest tmin and largest t, and how many they are.
+// smallest tmin and largest t, how many they are and the largest square of
+// a direction's length (unit, up to rounding, as the sets are made).
 struct FaceBounds {
     float x0, y0, x1, y1;
     double tmin, tmax;
     int count;
+    float longest2;
 };
 
 struct RayPlacing {
@@ -77,6 +79,12 @@ void reachFromOrigin(const PackedScene* s, const double origin[3], float* reach)
 // ray of the face can hit.
 void rectsOnFace(const PackedScene* s, const double origin[3], const float* reach, int f, const FaceBounds& b,
                  FaceRect* rects);
+
+// nearest[i], for triangle i of s: a distance below any the triangle's test
+// can give a ray from the origin whose direction is at most `longest` long
+// (reach as reachFromOrigin gives it).
+void nearestFromOrigin(const PackedScene* s, const double origin[3], const float* reach, double longest,
+                       float* nearest);
 
 // The rays of r placed, in memory from the arena.
 RayPlacing placeRays(const RaySet* r, Arena* a);

@@ -34,7 +34,7 @@ int firstValid(const RaySet* r)
     return -1;
 }
 
-const FaceBounds NO_BOUNDS = {INFINITY, INFINITY, -INFINITY, -INFINITY, INFINITY, 0, 0};
+const FaceBounds NO_BOUNDS = {INFINITY, INFINITY, -INFINITY, -INFINITY, INFINITY, 0, 0, 0};
 
 void widen(FaceBounds* b, const FaceBounds& o)
 {
@@ -45,6 +45,7 @@ void widen(FaceBounds* b, const FaceBounds& o)
     b->tmin = o.tmin < b->tmin ? o.tmin : b->tmin;
     b->tmax = o.tmax > b->tmax ? o.tmax : b->tmax;
     b->count += o.count;
+    b->longest2 = greater(b->longest2, o.longest2);
 }
 
 // Places ray k: its cell (face and tile), or -1 when it hits nothing. The
@@ -71,6 +72,7 @@ int placeRay(const RaySet* r, int k, int side, RayPlacing* p, FaceBounds* bounds
     b.tmin = lesser(b.tmin, (double)r->tmin[k]);
     b.tmax = greater(b.tmax, (double)r->t[k]);
     b.count++;
+    b.longest2 = greater(b.longest2, d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     return (f * side + tileOf(y, side)) * side + tileOf(x, side);
 }
 

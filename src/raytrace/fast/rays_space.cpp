@@ -19,27 +19,70 @@ struct Box {
 // the rounding of its double arithmetic on float inputs.
 const double SEGMENT_MARGIN = 1e-9;
 
-// Whether ray i's segment from tmin to its current t meets the closed box,
-// or might: rounding never drops a ray whose segment does.
-bool segmentMeets(const RaySet* r, int i, const Box& b)
+// A box grown by the segment test's margins, for rays whose origins lie
+// within farthest[k] of zero along each axis k.
+struct GrownBox {
+    double lo[3], hi[3];
+};
+
+GrownBox grownForSegments(const Box& b, const double farthest[3])
 {
-    const double o[3] = {r->ox[i], r->oy[i], r->oz[i]}, d[3] = {r->dx[i], r->dy[i], r->dz[i]};
-    double enter = r->tmin[i], leave = r->t[i];
+    GrownBox g;
+    for (int k = 0; k < 3; k++) {
+        const double m = (std::fabs((double)b.lo[k]) + std::fabs((double)b.hi[k]) + farthest[k]) * SEGMENT_MARGIN;
+        g.lo[k] = b.lo[k] - m;
+        g.hi[k] = b.hi[k] + m;
+    }
+    return g;
+}
+
+// What the segment test reads of a ray besides its current t, in one
+// record: its origin, tmin and the reciprocals of its direction (made once,
+// so that the many boxes a ray meets cost no division; a reciprocal is off
+// by a rounding in doubles, far below the margins; an infinity for a zero
+// component).
+struct Segment {
+    double inv[3];
+    float o[3];
+    float tmin;
+};
+
+// Whether ray i's segment from tmin to its current t meets the closed box
+// b, or might: rounding never drops a ray whose segment does (b is grown
+// for the ray's origin).
+bool segmentMeets(const Segment& g, float t, const GrownBox& b)
+{
+    double enter = g.tmin, leave = t;
     enter -= std::fabs(enter) * SEGMENT_MARGIN;
     leave += std::fabs(leave) * SEGMENT_MARGIN;
     for (int k = 0; k < 3; k++) {
-        const double m = (std::fabs((double)b.lo[k]) + std::fabs((double)b.hi[k]) + std::fabs(o[k])) * SEGMENT_MARGIN;
-        const double lo = b.lo[k] - m, hi = b.hi[k] + m;
-        if (d[k] == 0) {
-            if (o[k] < lo || o[k] > hi)
+        if (std::isinf(g.inv[k])) { // along the slab
+            if (g.o[k] < b.lo[k] || g.o[k] > b.hi[k])
                 return false;
             continue;
         }
-        const double t1 = (lo - o[k]) / d[k], t2 = (hi - o[k]) / d[k];
+        const double t1 = (b.lo[k] - g.o[k]) * g.inv[k], t2 = (b.hi[k] - g.o[k]) * g.inv[k];
         enter = greater(enter, lesser(t1, t2));
         leave = lesser(leave, greater(t1, t2));
     }
     return enter <= leave;
+}
+
+// The listed rays' segment records, by ray.
+void makeSegments(const RaySet* r, const int* list, int n, Segment* segments)
+{
+#pragma omp parallel for schedule(static)
+    for (int k = 0; k < n; k++) {
+        const int i = list[k];
+        const float d[3] = {r->dx[i], r->dy[i], r->dz[i]};
+        Segment& g = segments[i];
+        for (int a = 0; a < 3; a++)
+            g.inv[a] = d[a] == 0 ? INFINITY : 1 / (double)d[a];
+        g.o[0] = r->ox[i];
+        g.o[1] = r->oy[i];
+        g.o[2] = r->oz[i];
+        g.tmin = r->tmin[i];
+    }
 }
 
 // The box of points within `slack` of the n points' box, rounded outwards.
@@ -118,10 +161,18 @@ double sceneSize(const Box* boxes, const float* slacks, int n)
     return size;
 }
 
+// Fewer primitives than this make a leaf. Boxes cost each ray a segment
+// test, leaves a test per primitive W rays at a time: on the reflections
+// off the 328 k-triangle sphere 64 takes 16 % fewer instructions than 16,
+// and 128 or 256 more than 64.
+const int SPACE_LEAF_PRIMITIVES = 64;
+
 struct SpaceTracer {
     RaySet* r;
     const PackedScene* s;
     const Box* boxes;
+    const Segment* segments; // by ray
+    double farthest[3];    // from zero, of the rays' origins along each axis
     const RaySetKernels* k;
     int any;
     Arena* arena;
@@ -129,15 +180,28 @@ struct SpaceTracer {
 
 void traceBox(SpaceTracer& T, const Box& box, int* rays, int n, const int* prims, int np, int depth);
 
-// The primitives whose boxes reach the half along `axis`, from the arena.
-int primsInHalf(SpaceTracer& T, const Box& half, const int* prims, int np, int axis, int** out)
+// The primitives whose boxes reach the half along `axis`, from the arena;
+// the half shrinks to the box around theirs. Every hit on one of them lies
+// in its box, so a hit in the half lies in what is left of it, and rays
+// that pass through the half's empty parts are dropped.
+int primsInHalf(SpaceTracer& T, Box* half, const int* prims, int np, int axis, int** out)
 {
     *out = takeArray<int>(T.arena, np);
+    Box around = {{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
     int n = 0;
     for (int i = 0; i < np; i++) {
         const Box& b = T.boxes[prims[i]];
-        if (b.lo[axis] <= half.hi[axis] && b.hi[axis] >= half.lo[axis])
-            (*out)[n++] = prims[i];
+        if (b.lo[axis] > half->hi[axis] || b.hi[axis] < half->lo[axis])
+            continue;
+        (*out)[n++] = prims[i];
+        for (int k = 0; k < 3; k++) {
+            around.lo[k] = lesser(around.lo[k], b.lo[k]);
+            around.hi[k] = greater(around.hi[k], b.hi[k]);
+        }
+    }
+    for (int k = 0; k < 3; k++) {
+        half->lo[k] = greater(half->lo[k], around.lo[k]);
+        half->hi[k] = lesser(half->hi[k], around.hi[k]);
     }
     return n;
 }
@@ -152,8 +216,9 @@ void traceHalf(SpaceTracer& T, const Box& half, const int* rays, int n, const in
     Mark m = mark(T.arena);
     int* meeting = takeArray<int>(T.arena, n);
     int nmeeting = 0;
+    const GrownBox grown = grownForSegments(half, T.farthest);
     for (int k = 0; k < n; k++)
-        if ((!T.any || T.r->hit[rays[k]] < 0) && segmentMeets(T.r, rays[k], half))
+        if ((!T.any || T.r->hit[rays[k]] < 0) && segmentMeets(T.segments[rays[k]], T.r->t[rays[k]], grown))
             meeting[nmeeting++] = rays[k];
     traceBox(T, half, meeting, nmeeting, prims, np, depth + 1);
     release(T.arena, m);
@@ -163,7 +228,7 @@ void traceBox(SpaceTracer& T, const Box& box, int* rays, int n, const int* prims
 {
     if (n == 0 || np == 0)
         return;
-    if (n < RAYS_LEAF_RAYS || np < RAYS_LEAF_PRIMITIVES || depth >= RAYS_MAX_DEPTH) {
+    if (n < RAYS_LEAF_RAYS || np < SPACE_LEAF_PRIMITIVES || depth >= RAYS_MAX_DEPTH) {
         const LeafPrims group = leafPrims(prims, np, T.s->numspheres);
         testLeaf(T.k, T.r, rays, n, T.s, &group, 1, T.any);
         return;
@@ -178,8 +243,8 @@ void traceBox(SpaceTracer& T, const Box& box, int* rays, int n, const int* prims
     upper.lo[axis] = mid;
     Mark m = mark(T.arena);
     int *lowerPrims, *upperPrims;
-    const int nlower = primsInHalf(T, lower, prims, np, axis, &lowerPrims);
-    const int nupper = primsInHalf(T, upper, prims, np, axis, &upperPrims);
+    const int nlower = primsInHalf(T, &lower, prims, np, axis, &lowerPrims);
+    const int nupper = primsInHalf(T, &upper, prims, np, axis, &upperPrims);
     // Each ray meets the half its origin lies on first: rays from below the
     // cut go through the lower half, then the upper; the others the other
     // way round.
@@ -220,10 +285,14 @@ const int RUN_RAYS = 2048;
 void traceAnyOrigin(RaySet* r, int* list, int n, const PackedScene* s, RayQuery query)
 {
     const int numprims = s->numspheres + s->numtris;
-    Arena arena = makeArena((size_t)numprims * (sizeof(Box) + sizeof(int)) + (1 << 16));
+    Arena arena = makeArena((size_t)numprims * (sizeof(Box) + sizeof(int)) + (size_t)r->count * sizeof(Segment) +
+                            (1 << 16));
+    Segment* segments = takeArray<Segment>(&arena, r->count);
+    makeSegments(r, list, n, segments);
     Box* boxes = takeArray<Box>(&arena, numprims);
     float* slacks = takeArray<float>(&arena, numprims);
-    primitiveBoxes(s, originsBox(r, list, n), boxes, slacks);
+    const Box origins = originsBox(r, list, n);
+    primitiveBoxes(s, origins, boxes, slacks);
     const double wide = WIDE_SHARE * sceneSize(boxes, slacks, numprims);
     int* all = takeArray<int>(&arena, numprims);
     int* wides = takeArray<int>(&arena, numprims);
@@ -243,7 +312,10 @@ void traceAnyOrigin(RaySet* r, int* list, int n, const PackedScene* s, RayQuery 
     int runs = n / RUN_RAYS;
     const int most = 4 * omp_get_max_threads();
     runs = runs < 1 ? 1 : runs > most ? most : runs;
-    SpaceTracer base = {r, s, boxes, raySetKernels(simdPath()), query == RAYS_ANY, nullptr};
+    SpaceTracer base = {r, s, boxes, segments, {}, raySetKernels(simdPath()), query == RAYS_ANY, nullptr};
+    for (int k = 0; k < 3; k++)
+        base.farthest[k] = greater(std::fabs((double)origins.lo[k]), std::fabs((double)origins.hi[k]));
+    const GrownBox grownRoot = grownForSegments(root, base.farthest);
 #pragma omp parallel
     {
         Arena mine = makeArena(1 << 20);
@@ -260,7 +332,7 @@ void traceAnyOrigin(RaySet* r, int* list, int n, const PackedScene* s, RayQuery 
             int* rays = takeArray<int>(&mine, last - first);
             int count = 0;
             for (int i = first; i < last; i++)
-                if ((!T.any || r->hit[list[i]] < 0) && segmentMeets(r, list[i], root))
+                if ((!T.any || r->hit[list[i]] < 0) && segmentMeets(segments[list[i]], r->t[list[i]], grownRoot))
                     rays[count++] = list[i];
             if (np > 0)
                 traceBox(T, root, rays, count, all, np, 0);
