@@ -40,6 +40,19 @@ struct LeafPrims {
     int triBase;
 };
 
+// A box for the segment filter: its corners in floats, rounded outwards.
+struct SegmentBox {
+    float lo[3], hi[3];
+};
+
+// How far the segment filter widens each ray's span within a box, as a
+// share of its ends and a floor: its float operations (a difference, a
+// reciprocal and their product, each a half part in 2^24 off) put an end
+// at most a few parts in 2^24 off, and denormal ends far less than the
+// floor off.
+const float SEGMENT_SHARE = 1e-6f;
+const float SEGMENT_FLOOR = 1e-30f;
+
 struct RaySetKernels {
     // The rays of r at list[0 .. n), which all start at the origin the
     // primitives were readied for (their origins are not read), against
@@ -59,6 +72,15 @@ struct RaySetKernels {
     void (*leafWatertight)(RaySet* r, const int* list, int n, const PackedTriangle* tris,
                            const TriangleCorners* corners, const PackedSphere* spheres, const LeafPrims* groups,
                            int ngroups, int any);
+    // Of the rays at rays[0 .. n), those whose segment from tmin to the
+    // current t meets the box, or might: a ray whose segment meets it is
+    // never left out. inv[a][i] is 1 / d_a of ray i, rounded, or NaN where
+    // a component is too small for its reciprocal to be safe: such rays go
+    // to `odd` (their count to *nodd) for an exact test of the caller's.
+    // With `any`, rays that have a hit go nowhere. Returns how many go to
+    // `meeting`; both lists keep the rays' order.
+    int (*segmentsMeeting)(const RaySet* r, const float* const* inv, const int* rays, int n, const SegmentBox& box,
+                           int any, int* meeting, int* odd, int* nodd);
     int lanes;
 };
 

@@ -17,6 +17,7 @@ const RaySetKernels* raySetKernelsAvx512(void)
 {
     static const RaySetKernels k = {simd_avx512::rayset_impl::sharedLeaf, simd_avx512::rayset_impl::leaf,
                                     simd_avx512::rayset_impl::sharedLeafWatertight, simd_avx512::rayset_impl::leafWatertight,
+                                    simd_avx512::rayset_impl::segmentsMeeting,
                                     simd_avx512::W};
     return &k;
 }

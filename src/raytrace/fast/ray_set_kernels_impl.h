@@ -258,6 +258,49 @@ void leafWatertight(RaySet* r, const int* list, int n, const PackedTriangle* tri
 
 #undef LEAF_TEST
 
+// x moved away from zero by a share of itself (a product, so that an
+// infinite end stays infinite) and then by `floor`: outwards for an end that
+// is above (sign 1) or below (sign -1) the truth.
+KERNEL F widen(F x, float sign)
+{
+    const M up = gt(mul(x, bc(sign)), bc(0.0f));
+    const F scaled = mul(x, sel(up, bc(1 + SEGMENT_SHARE), bc(1 - SEGMENT_SHARE)));
+    return add(scaled, bc(sign * SEGMENT_FLOOR));
+}
+
+int segmentsMeeting(const RaySet* r, const float* const* inv, const int* rays, int n, const SegmentBox& box, int any,
+                    int* meeting, int* odd, int* nodd)
+{
+    alignas(64) int idx[W];
+    const float* const origin[3] = {r->ox, r->oy, r->oz};
+    int m = 0, e = 0;
+    for (int i = 0; i < n; i += W) {
+        const int c = n - i < W ? n - i : W;
+        for (int k = 0; k < W; k++)
+            idx[k] = rays[i + (k < c ? k : 0)];
+        const I at = ldi(idx);
+        M live = lt(tof(iota()), bc((float)c));
+        if (any)
+            live = mand(live, eqi(gatheri(r->hit, at), bci(-1)));
+        F enter = SIMD_NS::gather(r->tmin, at), leave = SIMD_NS::gather(r->t, at);
+        M strange = mnone();
+        for (int a = 0; a < 3; a++) {
+            const F ia = SIMD_NS::gather(inv[a], at), oa = SIMD_NS::gather(origin[a], at);
+            strange = mor(strange, mnot(eq(ia, ia)));
+            const F t1 = mul(sub(bc(box.lo[a]), oa), ia), t2 = mul(sub(bc(box.hi[a]), oa), ia);
+            enter = maxf(enter, minf(t1, t2));
+            leave = minf(leave, maxf(t1, t2));
+        }
+        const M meets = le(widen(enter, -1), widen(leave, 1));
+        for (unsigned b = bits(mandnot(mand(live, meets), strange)); b != 0; b &= b - 1)
+            meeting[m++] = idx[__builtin_ctz(b)];
+        for (unsigned b = bits(mand(live, strange)); b != 0; b &= b - 1)
+            odd[e++] = idx[__builtin_ctz(b)];
+    }
+    *nodd = e;
+    return m;
+}
+
 } // namespace rayset_impl
 } // namespace SIMD_NS
 

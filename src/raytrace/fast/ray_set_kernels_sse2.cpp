@@ -14,6 +14,7 @@ const RaySetKernels* raySetKernelsSse2(void)
 {
     static const RaySetKernels k = {simd_sse2::rayset_impl::sharedLeaf, simd_sse2::rayset_impl::leaf,
                                     simd_sse2::rayset_impl::sharedLeafWatertight, simd_sse2::rayset_impl::leafWatertight,
+                                    simd_sse2::rayset_impl::segmentsMeeting,
                                     simd_sse2::W};
     return &k;
 }

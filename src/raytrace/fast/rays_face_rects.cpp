@@ -137,10 +137,10 @@ FaceRect rectSeeing(const double (*q)[3], int n, double slack, int f, FaceRect a
 // (directions being unit vectors to within float rounding).
 bool outOfReach(const double (*q)[3], int n, double slack, double tmin, double tmax)
 {
-    double farthest = 0;
+    double farthest2 = 0;
     for (int i = 0; i < n; i++)
-        farthest = greater(farthest, std::sqrt(q[i][0] * q[i][0] + q[i][1] * q[i][1] + q[i][2] * q[i][2]));
-    const double nearest = boxGap(q, n) - slack;
+        farthest2 = greater(farthest2, q[i][0] * q[i][0] + q[i][1] * q[i][1] + q[i][2] * q[i][2]);
+    const double farthest = std::sqrt(farthest2), nearest = boxGap(q, n) - slack;
     return nearest > tmax * 1.0001 || (farthest + slack) * 1.0001 < tmin;
 }
 

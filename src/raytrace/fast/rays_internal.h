@@ -91,7 +91,11 @@ RayPlacing placeRays(const RaySet* r, Arena* a);
 
 // The tile of a position: one monotonic formula, so that a primitive's
 // tiles, from its rectangle's corners, hold every ray inside it.
-int tileOf(float position, int side);
+inline int tileOf(float position, int side)
+{
+    const float k = (position + 1) * 0.5f * side;
+    return k < 0 ? 0 : k >= side ? side - 1 : (int)k;
+}
 
 // The leaf primitives of a sorted list of unified positions, spheres (below
 // numspheres) first.

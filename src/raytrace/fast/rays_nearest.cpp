@@ -69,8 +69,9 @@ void nearestFromOrigin(const PackedScene* s, const double origin[3], const float
                        float* nearest)
 {
     const int ns = s->numspheres;
-    // The distance in doubles is a few roundings off; a millionth of it
-    // covers them many times over.
+    // The distance in doubles is a few roundings off and the float a
+    // rounding more (a part in 2^24): a millionth covers them many times
+    // over.
     const double below = (1 - 1e-6) / longest;
 #pragma omp parallel for schedule(static)
     for (int i = 0; i < s->numtris; i++) {
@@ -78,6 +79,6 @@ void nearestFromOrigin(const PackedScene* s, const double origin[3], const float
         const double a[3] = {T.pt0[0], T.pt0[1], T.pt0[2]};
         const double ab[3] = {T.u[0], T.u[1], T.u[2]}, ac[3] = {T.v[0], T.v[1], T.v[2]};
         const double far = (pointTriangleDistance(origin, a, ab, ac) - reach[ns + i]) * below;
-        nearest[i] = far > 0 ? std::nextafter((float)far, 0.0f) : 0.0f;
+        nearest[i] = far > 0 ? (float)far : 0.0f;
     }
 }

@@ -78,12 +78,6 @@ int placeRay(const RaySet* r, int k, int side, RayPlacing* p, FaceBounds* bounds
 
 } // namespace
 
-int tileOf(float position, int side)
-{
-    const float k = (position + 1) * 0.5f * side;
-    return k < 0 ? 0 : k >= side ? side - 1 : (int)k;
-}
-
 RayPlacing placeRays(const RaySet* r, Arena* a)
 {
     RayPlacing p;

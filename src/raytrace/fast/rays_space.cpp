@@ -19,7 +19,7 @@ struct Box {
 // the rounding of its double arithmetic on float inputs.
 const double SEGMENT_MARGIN = 1e-9;
 
-// A box grown by the segment test's margins, for rays whose origins lie
+// A box grown by the segment tests' margins, for rays whose origins lie
 // within farthest[k] of zero along each axis k.
 struct GrownBox {
     double lo[3], hi[3];
@@ -36,52 +36,58 @@ GrownBox grownForSegments(const Box& b, const double farthest[3])
     return g;
 }
 
-// What the segment test reads of a ray besides its current t, in one
-// record: its origin, tmin and the reciprocals of its direction (made once,
-// so that the many boxes a ray meets cost no division; a reciprocal is off
-// by a rounding in doubles, far below the margins; an infinity for a zero
-// component).
-struct Segment {
-    double inv[3];
-    float o[3];
-    float tmin;
-};
+// The grown box in floats, rounded outwards, for the vector filter.
+SegmentBox inFloats(const GrownBox& g)
+{
+    SegmentBox f;
+    for (int k = 0; k < 3; k++) {
+        f.lo[k] = (float)g.lo[k];
+        f.hi[k] = (float)g.hi[k];
+        if (f.lo[k] > g.lo[k])
+            f.lo[k] = std::nextafter(f.lo[k], -INFINITY);
+        if (f.hi[k] < g.hi[k])
+            f.hi[k] = std::nextafter(f.hi[k], INFINITY);
+    }
+    return f;
+}
 
 // Whether ray i's segment from tmin to its current t meets the closed box
-// b, or might: rounding never drops a ray whose segment does (b is grown
-// for the ray's origin).
-bool segmentMeets(const Segment& g, float t, const GrownBox& b)
+// b, in doubles with divisions: for the rays whose direction has a
+// component too small for the vector filter's reciprocals.
+bool segmentMeetsExactly(const RaySet* r, int i, const GrownBox& b)
 {
-    double enter = g.tmin, leave = t;
+    const double o[3] = {r->ox[i], r->oy[i], r->oz[i]}, d[3] = {r->dx[i], r->dy[i], r->dz[i]};
+    double enter = r->tmin[i], leave = r->t[i];
     enter -= std::fabs(enter) * SEGMENT_MARGIN;
     leave += std::fabs(leave) * SEGMENT_MARGIN;
     for (int k = 0; k < 3; k++) {
-        if (std::isinf(g.inv[k])) { // along the slab
-            if (g.o[k] < b.lo[k] || g.o[k] > b.hi[k])
+        if (d[k] == 0) {
+            if (o[k] < b.lo[k] || o[k] > b.hi[k])
                 return false;
             continue;
         }
-        const double t1 = (b.lo[k] - g.o[k]) * g.inv[k], t2 = (b.hi[k] - g.o[k]) * g.inv[k];
+        const double t1 = (b.lo[k] - o[k]) / d[k], t2 = (b.hi[k] - o[k]) / d[k];
         enter = greater(enter, lesser(t1, t2));
         leave = lesser(leave, greater(t1, t2));
     }
     return enter <= leave;
 }
 
-// The listed rays' segment records, by ray.
-void makeSegments(const RaySet* r, const int* list, int n, Segment* segments)
+// Below this, a direction component's reciprocal (and its products with
+// coordinates) could leave the range of floats: the ray takes the exact
+// test.
+const float SMALLEST_COMPONENT = 1e-15f;
+
+// The reciprocals of the listed rays' directions, by ray, as the vector
+// filter reads them.
+void makeReciprocals(const RaySet* r, const int* list, int n, float* const inv[3])
 {
+    const float* const d[3] = {r->dx, r->dy, r->dz};
 #pragma omp parallel for schedule(static)
     for (int k = 0; k < n; k++) {
         const int i = list[k];
-        const float d[3] = {r->dx[i], r->dy[i], r->dz[i]};
-        Segment& g = segments[i];
         for (int a = 0; a < 3; a++)
-            g.inv[a] = d[a] == 0 ? INFINITY : 1 / (double)d[a];
-        g.o[0] = r->ox[i];
-        g.o[1] = r->oy[i];
-        g.o[2] = r->oz[i];
-        g.tmin = r->tmin[i];
+            inv[a][i] = std::fabs(d[a][i]) < SMALLEST_COMPONENT ? NAN : 1 / d[a][i];
     }
 }
 
@@ -171,7 +177,7 @@ struct SpaceTracer {
     RaySet* r;
     const PackedScene* s;
     const Box* boxes;
-    const Segment* segments; // by ray
+    const float* inv[3]; // by ray, as makeReciprocals makes them
     double farthest[3];    // from zero, of the rays' origins along each axis
     const RaySetKernels* k;
     int any;
@@ -206,6 +212,20 @@ int primsInHalf(SpaceTracer& T, Box* half, const int* prims, int np, int axis, i
     return n;
 }
 
+// The listed rays whose segments (to their current t) meet the box, or
+// might, into `out` (from the arena, or given); returns how many.
+int raysMeeting(SpaceTracer& T, const Box& box, const int* rays, int n, int* out)
+{
+    const GrownBox grown = grownForSegments(box, T.farthest);
+    int* odd = takeArray<int>(T.arena, n);
+    int nodd = 0;
+    int m = T.k->segmentsMeeting(T.r, T.inv, rays, n, inFloats(grown), T.any, out, odd, &nodd);
+    for (int k = 0; k < nodd; k++)
+        if (segmentMeetsExactly(T.r, odd[k], grown))
+            out[m++] = odd[k];
+    return m;
+}
+
 // The rays whose segments (to their current t, so that a ray hit in the
 // nearer half may skip the farther) meet the half, traced against its
 // primitives.
@@ -215,11 +235,7 @@ void traceHalf(SpaceTracer& T, const Box& half, const int* rays, int n, const in
         return;
     Mark m = mark(T.arena);
     int* meeting = takeArray<int>(T.arena, n);
-    int nmeeting = 0;
-    const GrownBox grown = grownForSegments(half, T.farthest);
-    for (int k = 0; k < n; k++)
-        if ((!T.any || T.r->hit[rays[k]] < 0) && segmentMeets(T.segments[rays[k]], T.r->t[rays[k]], grown))
-            meeting[nmeeting++] = rays[k];
+    const int nmeeting = raysMeeting(T, half, rays, n, meeting);
     traceBox(T, half, meeting, nmeeting, prims, np, depth + 1);
     release(T.arena, m);
 }
@@ -285,10 +301,11 @@ const int RUN_RAYS = 2048;
 void traceAnyOrigin(RaySet* r, int* list, int n, const PackedScene* s, RayQuery query)
 {
     const int numprims = s->numspheres + s->numtris;
-    Arena arena = makeArena((size_t)numprims * (sizeof(Box) + sizeof(int)) + (size_t)r->count * sizeof(Segment) +
+    Arena arena = makeArena((size_t)numprims * (sizeof(Box) + sizeof(int)) + (size_t)r->count * 3 * sizeof(float) +
                             (1 << 16));
-    Segment* segments = takeArray<Segment>(&arena, r->count);
-    makeSegments(r, list, n, segments);
+    float* const inv[3] = {takeArray<float>(&arena, r->count), takeArray<float>(&arena, r->count),
+                           takeArray<float>(&arena, r->count)};
+    makeReciprocals(r, list, n, inv);
     Box* boxes = takeArray<Box>(&arena, numprims);
     float* slacks = takeArray<float>(&arena, numprims);
     const Box origins = originsBox(r, list, n);
@@ -312,10 +329,9 @@ void traceAnyOrigin(RaySet* r, int* list, int n, const PackedScene* s, RayQuery 
     int runs = n / RUN_RAYS;
     const int most = 4 * omp_get_max_threads();
     runs = runs < 1 ? 1 : runs > most ? most : runs;
-    SpaceTracer base = {r, s, boxes, segments, {}, raySetKernels(simdPath()), query == RAYS_ANY, nullptr};
+    SpaceTracer base = {r, s, boxes, {inv[0], inv[1], inv[2]}, {}, raySetKernels(simdPath()), query == RAYS_ANY, nullptr};
     for (int k = 0; k < 3; k++)
         base.farthest[k] = greater(std::fabs((double)origins.lo[k]), std::fabs((double)origins.hi[k]));
-    const GrownBox grownRoot = grownForSegments(root, base.farthest);
 #pragma omp parallel
     {
         Arena mine = makeArena(1 << 20);
@@ -330,10 +346,7 @@ void traceAnyOrigin(RaySet* r, int* list, int n, const PackedScene* s, RayQuery 
             }
             Mark m = mark(&mine);
             int* rays = takeArray<int>(&mine, last - first);
-            int count = 0;
-            for (int i = first; i < last; i++)
-                if ((!T.any || r->hit[list[i]] < 0) && segmentMeets(segments[list[i]], r->t[list[i]], grownRoot))
-                    rays[count++] = list[i];
+            const int count = raysMeeting(T, root, list + first, last - first, rays);
             if (np > 0)
                 traceBox(T, root, rays, count, all, np, 0);
             release(&mine, m);
