@@ -110,5 +110,16 @@ void testLeaf(const RaySetKernels* k, RaySet* r, const int* list, int n, const P
 // their directions.
 void traceSharedOrigin(RaySet* r, const RayPlacing& p, const PackedScene* s, RayQuery query);
 
+// The listed rays copied in an order that keeps rays starting near each
+// other (origins within lo .. hi) side by side: copy k is ray from[k].
+struct NearbyRays {
+    RaySet rays;
+    int* from;
+};
+NearbyRays nearbyRays(const RaySet* r, const int* list, int n, const float lo[3], const float hi[3], Arena* a);
+
+// The copies' hits back to their rays.
+void returnNearby(RaySet* r, const NearbyRays& c);
+
 // The rays of r at list[0 .. n), from any origins, by splitting space.
 void traceAnyOrigin(RaySet* r, int* list, int n, const PackedScene* s, RayQuery query);

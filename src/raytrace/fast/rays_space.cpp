@@ -298,17 +298,22 @@ const int RUN_RAYS = 2048;
 
 } // namespace
 
-void traceAnyOrigin(RaySet* r, int* list, int n, const PackedScene* s, RayQuery query)
+void traceAnyOrigin(RaySet* given, int* givenList, int n, const PackedScene* s, RayQuery query)
 {
     const int numprims = s->numspheres + s->numtris;
-    Arena arena = makeArena((size_t)numprims * (sizeof(Box) + sizeof(int)) + (size_t)r->count * 3 * sizeof(float) +
+    Arena arena = makeArena((size_t)numprims * (sizeof(Box) + sizeof(int)) + (size_t)n * 18 * sizeof(float) +
                             (1 << 16));
+    const Box origins = originsBox(given, givenList, n);
+    NearbyRays nearby = nearbyRays(given, givenList, n, origins.lo, origins.hi, &arena);
+    RaySet* r = &nearby.rays;
+    int* list = takeArray<int>(&arena, n);
+    for (int k = 0; k < n; k++)
+        list[k] = k;
     float* const inv[3] = {takeArray<float>(&arena, r->count), takeArray<float>(&arena, r->count),
                            takeArray<float>(&arena, r->count)};
     makeReciprocals(r, list, n, inv);
     Box* boxes = takeArray<Box>(&arena, numprims);
     float* slacks = takeArray<float>(&arena, numprims);
-    const Box origins = originsBox(r, list, n);
     primitiveBoxes(s, origins, boxes, slacks);
     const double wide = WIDE_SHARE * sceneSize(boxes, slacks, numprims);
     int* all = takeArray<int>(&arena, numprims);
@@ -353,5 +358,6 @@ void traceAnyOrigin(RaySet* r, int* list, int n, const PackedScene* s, RayQuery 
         }
         freeArena(&mine);
     }
+    returnNearby(given, nearby);
     freeArena(&arena);
 }

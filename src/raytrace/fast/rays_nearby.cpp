@@ -1,0 +1,79 @@
+// Rays from anywhere copied so that rays starting near each other sit near
+// each other in memory (see rays_internal.h): the space split gathers the
+// rays of each box, and a box's rays mostly start in or near it.
+#include <cstring>
+
+#include "raytrace/fast/rays_internal.h"
+
+namespace {
+
+// Cells of the origins' box to a side, as a power of two: 32 x 32 x 32
+// cells, one counting pass.
+const int CELL_BITS = 5;
+const int CELLS = 1 << (3 * CELL_BITS);
+
+// Morton's interleaving of a cell's three coordinates, so that cells near
+// each other in space are mostly near each other in the order.
+int interleaved(int x, int y, int z)
+{
+    int code = 0;
+    for (int b = 0; b < CELL_BITS; b++)
+        code |= (x >> b & 1) << (3 * b) | (y >> b & 1) << (3 * b + 1) | (z >> b & 1) << (3 * b + 2);
+    return code;
+}
+
+int cellOf(float value, float lo, float scale)
+{
+    const int c = (int)((value - lo) * scale);
+    return c < 0 ? 0 : c >= 1 << CELL_BITS ? (1 << CELL_BITS) - 1 : c;
+}
+
+} // namespace
+
+NearbyRays nearbyRays(const RaySet* r, const int* list, int n, const float lo[3], const float hi[3], Arena* a)
+{
+    NearbyRays c;
+    float** const fields[10] = {&c.rays.ox, &c.rays.oy, &c.rays.oz, &c.rays.dx, &c.rays.dy,
+                                &c.rays.dz, &c.rays.tmin, &c.rays.t, &c.rays.u, &c.rays.v};
+    for (float** f : fields)
+        *f = takeArray<float>(a, n);
+    c.rays.hit = takeArray<int>(a, n);
+    c.rays.count = n;
+    c.from = takeArray<int>(a, n);
+    float scale[3];
+    for (int k = 0; k < 3; k++)
+        scale[k] = hi[k] > lo[k] ? (1 << CELL_BITS) / (hi[k] - lo[k]) : 0;
+    int* cell = takeArray<int>(a, n);
+    int* start = takeArray<int>(a, CELLS + 1);
+    memset(start, 0, (CELLS + 1) * sizeof(int));
+    for (int k = 0; k < n; k++) {
+        const int i = list[k];
+        cell[k] = interleaved(cellOf(r->ox[i], lo[0], scale[0]), cellOf(r->oy[i], lo[1], scale[1]),
+                              cellOf(r->oz[i], lo[2], scale[2]));
+        start[cell[k] + 1]++;
+    }
+    for (int c0 = 0; c0 < CELLS; c0++)
+        start[c0 + 1] += start[c0];
+    for (int k = 0; k < n; k++)
+        c.from[start[cell[k]]++] = list[k];
+    const float* const src[10] = {r->ox, r->oy, r->oz, r->dx, r->dy, r->dz, r->tmin, r->t, r->u, r->v};
+    for (int f = 0; f < 10; f++)
+        for (int k = 0; k < n; k++)
+            (*fields[f])[k] = src[f][c.from[k]];
+    for (int k = 0; k < n; k++)
+        c.rays.hit[k] = r->hit[c.from[k]];
+    return c;
+}
+
+void returnNearby(RaySet* r, const NearbyRays& c)
+{
+    for (int k = 0; k < c.rays.count; k++) {
+        if (c.rays.hit[k] < 0)
+            continue;
+        const int i = c.from[k];
+        r->t[i] = c.rays.t[k];
+        r->u[i] = c.rays.u[k];
+        r->v[i] = c.rays.v[k];
+        r->hit[i] = c.rays.hit[k];
+    }
+}
