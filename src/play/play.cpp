@@ -11,6 +11,7 @@
 #include "glimmerfall/raytrace.h"
 #include "globals.h"
 #include "main2.h"
+#include "music/player.h"
 #include "effect_library.h"
 #include "effect_list.h"
 #include "play/options.h"
@@ -110,6 +111,17 @@ void steadyAfterFocusChange(GLFWwindow* window, int* focusChanges)
     *focusChanges = 0;
 }
 
+// A looping list that has run out is queued again, and the song starts
+// again with it, as on the first pass.
+static void queueTheListAgain(Player* p)
+{
+    if (!p->options->loop || vector_total(p->queue) != 0)
+        return;
+    for (Effect* effect : p->options->effects)
+        vector_add(p->queue, effect);
+    restartMusic();
+}
+
 // Runs first in every iteration of the frame loop, so a list that has run
 // out is queued again before the loop would end on the empty queue.
 static int playShouldClose(void* ctx)
@@ -118,9 +130,7 @@ static int playShouldClose(void* ctx)
     if (glfwWindowShouldClose(win))
         return 1;
     steadyAfterFocusChange(win, &p->focusChanges);
-    if (p->options->loop && vector_total(p->queue) == 0)
-        for (Effect* effect : p->options->effects)
-            vector_add(p->queue, effect);
+    queueTheListAgain(p);
     muteOnM(&p->viewer);
     stepThroughTheList(p);
     const PauseEnd pause = pauseOnSpace(win, &p->viewer, frontName(p), playClock(p));
@@ -134,9 +144,7 @@ static int playShouldClose(void* ctx)
 static int playRetired(void* ctx)
 {
     Player* p = (Player*)ctx;
-    if (p->options->loop && vector_total(p->queue) == 0)
-        for (Effect* effect : p->options->effects)
-            vector_add(p->queue, effect);
+    queueTheListAgain(p);
     if (vector_total(p->queue) && vector_get(p->queue, 0) == findEffect("inthespotlight"))
         restartSpotlight();
     p->frontStart = playClock(p);
@@ -201,6 +209,8 @@ int playMain(int argc, char** argv)
         glfwWindowHintString(GLFW_X11_CLASS_NAME, PROGRAM);
         glfwWindowHintString(GLFW_X11_INSTANCE_NAME, PROGRAM);
     }
+    // The song waits, silent, for the list to start it again.
+    musicHoldsAtEnd = options.loop;
     uint8_t* fb = nullptr;
     float time = 0;
     // freeglut would take options such as -display from the player's own
