@@ -93,6 +93,12 @@ TEST(PlayTool, BadArgumentsExitTwoWithOneLine)
         {{"--window", "-960x540"}, "--window '-960x540'"},
         {{"--loop=yes"}, "--loop takes no value"},
         {{"--effects", "plasma", "--window"}, "--window needs a value"},
+        {{"--fps-cap", "0"}, "--fps-cap '0'"},
+        {{"--fps-cap", "1001"}, "--fps-cap '1001'"},
+        {{"--fps-cap", "30fps"}, "--fps-cap '30fps'"},
+        {{"--fps-cap", "-5"}, "--fps-cap '-5'"},
+        {{"--fps-cap"}, "--fps-cap needs a value"},
+        {{"--no-vsync=1"}, "--no-vsync takes no value"},
     };
     for (const BadArguments& c : cases) {
         std::string shown;
@@ -203,6 +209,37 @@ TEST(PlayTool, LoopStartsTheListAgain)
     ASSERT_TRUE(tapEscape());
     EXPECT_EQ(waitPlayer(&player, 30), 255) << playerErr(player);
     EXPECT_EQ(playerOut(player), "") << "the loop printed the closing texts";
+}
+
+// The frame-rate figure of a player title, or -1 when it shows none.
+double figureInTitle(const std::string& title)
+{
+    size_t comma = title.rfind(", ");
+    double fps = -1;
+    if (comma == std::string::npos || sscanf(title.c_str() + comma, ", %lf fps", &fps) != 1)
+        return -1;
+    return fps;
+}
+
+// Still text capped at 4 frames a second shows at most 4 a second (one
+// frame more in a figure taken over just over a second), where it would
+// otherwise draw as fast as it can.
+TEST(PlayTool, FpsCapHoldsTheFrameRate)
+{
+    NEED_PLAYER_DISPLAY();
+    PlayerProcess player =
+        startPlayer("fps-cap", {"--effects", "greets", "--loop", "--no-vsync", "--fps-cap", "4", "--window", SMALL});
+    unsigned long window = playerWindow(&player, 60);
+    ASSERT_NE(window, 0u) << playerErr(player);
+    ASSERT_TRUE(waitForFigure(window, "greets", 60));
+    for (int look = 0; look < 3; look++) {
+        const double fps = figureInTitle(windowTitle(window));
+        EXPECT_GT(fps, 1.0) << windowTitle(window);
+        EXPECT_LE(fps, 5.0) << windowTitle(window);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    }
+    ASSERT_TRUE(tapEscape());
+    EXPECT_EQ(waitPlayer(&player, 30), 255) << playerErr(player);
 }
 
 TEST(PlayTool, ClosingTheWindowEndsWithZero)

@@ -20,6 +20,11 @@ std::string playUsage(void)
            "  --window WxH    a window of W x H pixels instead of fullscreen (at most " +
            std::to_string(MAX_WINDOW_WIDTH) + "x" + std::to_string(MAX_WINDOW_HEIGHT) +
            ")\n"
+           "  --vsync         wait for the display's refresh at each frame (the default)\n"
+           "  --no-vsync      show each frame as soon as it is drawn\n"
+           "  --fps-cap N     at most N frames a second (1 to " +
+           std::to_string(MAX_FPS_CAP) +
+           "), sleeping between them\n"
            "  --list          print the effects and their lengths\n"
            "  --help          print this text\n"
            "  --version       print the version\n"
@@ -44,13 +49,29 @@ std::string effectListing(void)
     return lines;
 }
 
+// --vsync, --no-vsync and --fps-cap: how fast frames are shown.
+static bool isFrameRateOption(const std::string& name)
+{
+    return name == "--vsync" || name == "--no-vsync" || name == "--fps-cap";
+}
+
+static int parseFrameRateOption(const std::string& name, const char* value, PlayOptions* options,
+                                 std::string* error)
+{
+    if (name == "--fps-cap")
+        return parseWholeInt("--fps-cap", value, 1, MAX_FPS_CAP, &options->fpsCap, error);
+    options->vsync = name == "--vsync";
+    return 1;
+}
+
 int parsePlayOptions(int argc, const char* const* argv, PlayOptions* options, std::string* error)
 {
     *options = PlayOptions();
     options->effects = defaultTimeline();
     static const OptionSpec specs[] = {{"--help", false}, {"-h", false},       {"--list", false},
                                        {"--loop", false}, {"--effects", true}, {"--window", true},
-                                       {"--version", false}};
+                                       {"--version", false},
+                                       {"--vsync", false}, {"--no-vsync", false}, {"--fps-cap", true}};
     ArgCursor cursor = {argc, argv, 0};
     const OptionSpec* spec;
     const char* value;
@@ -70,6 +91,8 @@ int parsePlayOptions(int argc, const char* const* argv, PlayOptions* options, st
             options->version = true;
         else if (name == "--effects")
             ok = parseEffectList(value, &options->effects, error);
+        else if (isFrameRateOption(name))
+            ok = parseFrameRateOption(name, value, options, error);
         else if (name == "--window")
             ok = parseSize("--window", value, MAX_WINDOW_WIDTH, MAX_WINDOW_HEIGHT, &options->width,
                            &options->height, error);

@@ -15,6 +15,7 @@
 #include "effect_library.h"
 #include "effect_list.h"
 #include "play/options.h"
+#include "play/pace.h"
 #include "play/restart.h"
 #include "play/viewer.h"
 #include "play/title.h"
@@ -33,6 +34,7 @@ struct Player {
     ViewerKeys viewer;
     bool escaped;     // Escape seen while paused, for the frame loop's check
     float frontStart; // the player's clock when the front effect began
+    FramePace pace;
 };
 
 // The name of the effect in front, for screenshots.
@@ -159,6 +161,7 @@ static void playSwap(void* ctx)
     if (titleTick(&p->title, front, glfwGetTime(), &title))
         glfwSetWindowTitle(win, title.c_str());
     shootOnF12(win, &p->viewer, frontName(p), playClock(p));
+    holdFrameCap(&p->pace);
     demoIO.swap(nullptr);
 }
 
@@ -192,7 +195,8 @@ int playMain(int argc, char** argv)
         mode = WINDOW_WINDOWED;
     }
     vector queue;
-    Player player = {&options, &queue, TitleCounter(), 0, ViewerKeys(), false, 0};
+    Player player = {&options, &queue, TitleCounter(), 0, ViewerKeys(), false, 0, FramePace()};
+    player.pace.cap = options.fpsCap;
     FrameLoopIO io = demoIO;
     io.ctx = &player;
     io.shouldClose = playShouldClose;
@@ -223,6 +227,8 @@ int playMain(int argc, char** argv)
         fprintf(stderr, "%s: %s\n", PROGRAM, failure);
         return 1;
     }
+    // With the refresh, still text costs a frame per refresh, not a core.
+    glfwSwapInterval(options.vsync ? 1 : 0);
     steerWithPointer(win, &player.focusChanges);
     listenForViewerKeys(win, &player.viewer);
     host.input = win;
