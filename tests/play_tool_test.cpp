@@ -14,6 +14,7 @@
 
 #include "effects/chess.h"
 #include "libfont.h"
+#include "play/help.h"
 #include "support/capture_support.h"
 #include "support/display.h"
 #include "support/gl_window.h"
@@ -156,7 +157,8 @@ TEST(PlayTool, HelpNamesEveryOption)
     PlayerProcess player = startPlayer("help", {"--help"});
     ASSERT_EQ(waitPlayer(&player, 30), 0);
     std::string out = playerOut(player);
-    for (const char* option : {"--effects LIST", "--loop", "--window WxH", "--list", "--help", "inthespotlight"})
+    for (const char* option : {"--effects LIST", "--loop", "--window WxH", "--vsync", "--no-vsync", "--fps-cap N", "--list", "--help",
+                               "inthespotlight"})
         EXPECT_NE(out.find(option), std::string::npos) << option;
 }
 
@@ -238,6 +240,75 @@ TEST(PlayTool, FpsCapHoldsTheFrameRate)
         EXPECT_LE(fps, 5.0) << windowTitle(window);
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     }
+    ASSERT_TRUE(tapEscape());
+    EXPECT_EQ(waitPlayer(&player, 30), 255) << playerErr(player);
+}
+
+// ---------------------------------------------------------------------------
+// The window keys: H's help panel and F's fullscreen
+// ---------------------------------------------------------------------------
+
+// Whether the window shows panel pixel for pixel in its top-left corner.
+bool showsHelp(const ScreenPicture& picture, const HelpPanel& panel)
+{
+    if (picture.width < HELP_MARGIN + panel.width || picture.height < HELP_MARGIN + panel.height)
+        return false;
+    for (int y = 0; y < panel.height; y++)
+        for (int x = 0; x < panel.width; x++) {
+            const uint8_t* shown = picture.at(HELP_MARGIN + x, HELP_MARGIN + y);
+            const uint8_t* drawn = &panel.rgb[((size_t)(panel.height - 1 - y) * panel.width + x) * 3];
+            if (shown[0] != drawn[0] || shown[1] != drawn[1] || shown[2] != drawn[2])
+                return false;
+        }
+    return true;
+}
+
+// Taps key in the focused player window and waits up to five seconds for
+// what the window shows to satisfy `wanted`.
+template <typename Look>
+bool tapAndWaitFor(unsigned long window, const char* key, Look wanted)
+{
+    if (system((std::string("xdotool key ") + key + " >/dev/null 2>&1").c_str()) != 0)
+        return false;
+    for (int tries = 0; tries < 50; tries++) {
+        if (wanted(grabWindow(window)))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+TEST(PlayTool, HShowsTheHelpPanelAndHidesItAgain)
+{
+    NEED_PLAYER_DISPLAY();
+    const HelpPanel panel = helpPanel();
+    PlayerProcess player = startPlayer("help-panel", {"--effects", "greets", "--loop", "--window", "640x360"});
+    unsigned long window = playerWindow(&player, 60);
+    ASSERT_NE(window, 0u) << playerErr(player);
+    ASSERT_TRUE(waitForFigure(window, "greets", 60));
+    focusWindow(window);
+    EXPECT_FALSE(showsHelp(grabWindow(window), panel)) << "the help showed before H";
+    for (int press = 1; press <= 3; press++) {
+        const bool wanted = press % 2 == 1;
+        EXPECT_TRUE(tapAndWaitFor(window, "h", [&](const ScreenPicture& p) { return showsHelp(p, panel) == wanted; }))
+            << "press " << press << " of H";
+    }
+    ASSERT_TRUE(tapEscape());
+    EXPECT_EQ(waitPlayer(&player, 30), 255) << playerErr(player);
+}
+
+TEST(PlayTool, FGoesFullscreenAndBackToTheWindow)
+{
+    NEED_PLAYER_DISPLAY();
+    const int fullWidth = screenWidth();
+    PlayerProcess player = startPlayer("fullscreen", {"--effects", "greets", "--loop", "--window", "640x360"});
+    unsigned long window = playerWindow(&player, 60);
+    ASSERT_NE(window, 0u) << playerErr(player);
+    ASSERT_TRUE(waitForFigure(window, "greets", 60));
+    focusWindow(window);
+    auto width = [](int w) { return [w](const ScreenPicture& p) { return p.width == w; }; };
+    EXPECT_TRUE(tapAndWaitFor(window, "f", width(fullWidth))) << grabWindow(window).width;
+    EXPECT_TRUE(tapAndWaitFor(window, "f", width(640))) << grabWindow(window).width;
     ASSERT_TRUE(tapEscape());
     EXPECT_EQ(waitPlayer(&player, 30), 255) << playerErr(player);
 }

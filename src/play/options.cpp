@@ -32,7 +32,9 @@ std::string playUsage(void)
            "shift walks faster, R (or five idle seconds) returns to the flight and L switches\n"
            "the ray-traced shadows and mirror board off and on. Space pauses and resumes (the\n"
            "music too), N and P go to the next and the previous effect of the list, M mutes,\n"
-           "F12 writes what the window shows to a PNG in the current folder. Escape quits.\n"
+           "F12 writes what the window shows to a PNG in the current folder, F switches\n"
+           "fullscreen on and off, H shows and hides a list of these keys. Escape quits.\n"
+           "With --loop the music starts again each time the list does.\n"
            "Exit status: 0 when the list has played, 255 on Escape, 2 for options it cannot\n"
            "run with, 1 when there is no display to open a window on.\n";
 }

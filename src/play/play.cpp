@@ -14,6 +14,8 @@
 #include "music/player.h"
 #include "effect_library.h"
 #include "effect_list.h"
+#include "play/fullscreen.h"
+#include "play/help.h"
 #include "play/options.h"
 #include "play/pace.h"
 #include "play/restart.h"
@@ -35,6 +37,9 @@ struct Player {
     bool escaped;     // Escape seen while paused, for the frame loop's check
     float frontStart; // the player's clock when the front effect began
     FramePace pace;
+    bool showHelp;    // H: the keys' panel over every frame
+    HelpPanel help;
+    WindowPlace windowed; // where F puts the window back
 };
 
 // The name of the effect in front, for screenshots.
@@ -124,6 +129,15 @@ static void queueTheListAgain(Player* p)
     restartMusic();
 }
 
+// H shows or hides the help, F toggles fullscreen.
+static void takeWindowKeys(Player* p)
+{
+    while (takePress(&p->viewer, VIEW_HELP))
+        p->showHelp = !p->showHelp;
+    while (takePress(&p->viewer, VIEW_FULLSCREEN))
+        toggleFullscreen(win, &p->windowed);
+}
+
 // Runs first in every iteration of the frame loop, so a list that has run
 // out is queued again before the loop would end on the empty queue.
 static int playShouldClose(void* ctx)
@@ -134,6 +148,7 @@ static int playShouldClose(void* ctx)
     steadyAfterFocusChange(win, &p->focusChanges);
     queueTheListAgain(p);
     muteOnM(&p->viewer);
+    takeWindowKeys(p);
     stepThroughTheList(p);
     const PauseEnd pause = pauseOnSpace(win, &p->viewer, frontName(p), playClock(p));
     p->escaped = p->escaped || pause == PAUSE_ESCAPED;
@@ -160,6 +175,11 @@ static void playSwap(void* ctx)
     std::string title;
     if (titleTick(&p->title, front, glfwGetTime(), &title))
         glfwSetWindowTitle(win, title.c_str());
+    if (p->showHelp) {
+        int width, height;
+        glfwGetFramebufferSize(win, &width, &height);
+        drawHelpPanel(p->help, height);
+    }
     shootOnF12(win, &p->viewer, frontName(p), playClock(p));
     holdFrameCap(&p->pace);
     demoIO.swap(nullptr);
@@ -195,7 +215,8 @@ int playMain(int argc, char** argv)
         mode = WINDOW_WINDOWED;
     }
     vector queue;
-    Player player = {&options, &queue, TitleCounter(), 0, ViewerKeys(), false, 0, FramePace()};
+    Player player = {&options,    &queue, TitleCounter(), 0, ViewerKeys(), false, 0, FramePace(), false,
+                     helpPanel(), WindowPlace()};
     player.pace.cap = options.fpsCap;
     FrameLoopIO io = demoIO;
     io.ctx = &player;
