@@ -95,8 +95,8 @@ TEST(MusicRestart, SongStartsAgainFromItsBeginningWithItsCues)
         RestartingSink sink;
         sink.inner = recordingSink(&sink.recording);
         sink.recording.keepSamples = 1;
-        const size_t restartAt =
-            c.restartChunk >= 0 ? (size_t)c.restartChunk * BUFFERSIZE : songFrames + (size_t)c.silentChunks * BUFFERSIZE;
+        const size_t restartAt = c.restartChunk >= 0 ? (size_t)c.restartChunk * BUFFERSIZE
+                                                     : songFrames + (size_t)c.silentChunks * BUFFERSIZE;
         sink.restartAt = restartAt;
         // A song that holds at its end never ends by itself: the sink ends it
         // after the second pass.

@@ -3,8 +3,8 @@
 #pragma once
 
 struct FramePace {
-    int cap = 0;             // frames a second at most; 0: no cap
-    double nextFrameAt = 0;  // clock reading before which no frame is shown
+    int cap = 0;            // frames a second at most; 0: no cap
+    double nextFrameAt = 0; // clock reading before which no frame is shown
 };
 
 // Seconds to wait at clock reading `now` before showing the next frame, and
