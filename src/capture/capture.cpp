@@ -78,6 +78,8 @@ struct Capture {
     WavFile wav;
     VideoPipe video;
     bool hasVideo;
+    int64_t videoFrames; // pictures handed to the encoder
+    bool videoWhole;     // the video checked whole on disk at the end
 
     // Each file that could not be written, one message each; any stops the
     // capture.
@@ -195,6 +197,8 @@ static void writeFrame(Capture* c)
         return;
     if (videoFrame(&c->video, c->pixels.data(), c->pixels.size()) == PIPE_FAILED)
         fail(c, "ffmpeg stopped taking frames");
+    else
+        c->videoFrames++;
 }
 
 static void captureSwap(void* ctx)
@@ -343,7 +347,7 @@ static int startRendering(Capture* c, vector* queue, uint8_t** fb, float* time, 
         startDemo(1, glutArgv, options.effects.data(), (int)options.effects.size(), WINDOW_HIDDEN, io, queue, fb, time);
     if (!failure && !options.video.empty() &&
         !videoStart(&c->video, options.video.c_str(), (int)xscr, (int)yscr, options.fps, options.overwrite,
-                    &stopSignals, &why))
+                    options.encoding, &stopSignals, &why))
         failure = why.c_str();
     if (failure) {
         fprintf(stderr, "%s: %s\n", PROGRAM, failure);
@@ -374,8 +378,10 @@ static void finishVideo(Capture* c)
     std::string why;
     bool finished = videoFinish(&c->video, &why);
     std::string check;
-    if (finished && mp4IsWhole(path, &check))
+    if (finished && mp4IsWhole(path, &check)) {
+        c->videoWhole = true;
         return;
+    }
     if (finished)
         why = check;
     struct stat now;
@@ -396,6 +402,18 @@ static int64_t framesOnDisk(Capture* c)
     if (gone)
         fail(c, std::to_string(gone) + " of the frames written are no longer in " + c->options->out);
     return there;
+}
+
+// The video's closing line, once it is known to be whole on disk.
+static void sayVideo(Capture* c)
+{
+    struct stat info;
+    if (!c->videoWhole || stat(c->options->video.c_str(), &info) != 0)
+        return;
+    fprintf(stderr, "%s: %s\n", PROGRAM,
+            videoLine(c->options->video, (double)c->videoFrames / c->options->fps, (int)xscr, (int)yscr,
+                      (int64_t)info.st_size)
+                .c_str());
 }
 
 static int finishCapture(Capture* c)
@@ -423,6 +441,7 @@ static int finishCapture(Capture* c)
     std::string summary =
         summaryLine(frames, noAudio ? -1 : (double)c->wav.frames / SAMPLERATE, c->options->out, c->made, seconds);
     fprintf(stderr, "%s: %s%s\n", PROGRAM, stopSignals ? "interrupted: " : "", summary.c_str());
+    sayVideo(c);
     // A stop signal says why anything is missing.
     if (stopSignals)
         return 130;
