@@ -283,6 +283,51 @@ TEST(CaptureTool, SameCommandSameBytes)
     }
 }
 
+// A capture that starts at --from makes the frame there as a capture from
+// 0 does, byte for byte. Effects that keep no state of their own are not
+// drawn before it (the intro's stars and cue flashes, and a switch between
+// effects, come from the frame loop, which still steps every frame); the
+// spotlight's ball moves on every call, so its earlier frames are drawn.
+struct FromCase {
+    const char* name;
+    std::vector<std::string> effects;
+    const char* from;
+    int64_t frame; // its number from 0 at 5 frames a second
+    bool replays;
+};
+
+TEST(CaptureTool, FromMakesTheFrameAFullCaptureMakesThere)
+{
+    NEED_DISPLAY();
+    const int fps = 5;
+    const FromCase cases[] = {
+        {"the intro's stars and title", {"--effects", "starter"}, "7.2", 36, false},
+        {"greets after a star field", {"--effects", "starfield3d,greets"}, "6.4", 32, false},
+        {"the spotlight's ball", {"--effects", "inthespotlight"}, "3", 15, true},
+    };
+    for (const FromCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string full = captureScratch("from-full");
+        const std::string later = captureScratch("from-later");
+        std::vector<std::string> fullArgs = {"--out", full, "--fps", std::to_string(fps), "--to", c.from};
+        std::vector<std::string> laterArgs = {"--out", later, "--fps", std::to_string(fps), "--from", c.from,
+                                              "--to", c.from};
+        fullArgs.insert(fullArgs.end(), c.effects.begin(), c.effects.end());
+        laterArgs.insert(laterArgs.end(), c.effects.begin(), c.effects.end());
+        ToolRun fullRun = runCapture(fullArgs);
+        ASSERT_EQ(fullRun.status, 0) << fullRun.err;
+        ToolRun laterRun = runCapture(laterArgs);
+        ASSERT_EQ(laterRun.status, 0) << laterRun.err;
+
+        const std::vector<uint8_t> expected = readFile(frameFile(full, c.frame));
+        ASSERT_FALSE(expected.empty());
+        EXPECT_GT(offGrey(readPng(frameFile(full, c.frame)), 0), 100) << "a black frame proves little";
+        EXPECT_TRUE(readFile(frameFile(later, 0)) == expected);
+        const std::string made = "made " + std::to_string(c.replays ? c.frame + 1 : 1) + " frames";
+        EXPECT_NE(laterRun.err.find(made), std::string::npos) << laterRun.err;
+    }
+}
+
 // The gambit frames show both sides' pieces on the lit board under the
 // overlay lines (white 9 x 15 glyphs from column 8, the lighting and
 // "triangles: 116240" above the frame rate), and the eye moves between

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "capture/earlier.h"
+#include "capture/fastforward.h"
 #include "capture/mp4check.h"
 #include "capture/options.h"
 #include "capture/plan.h"
@@ -69,7 +70,9 @@ struct Capture {
     std::string folder; // options->out with a trailing slash
 
     int64_t frame;       // the frame being made; -1 before the first
-    int64_t made;        // frames stepped
+    int64_t made;        // frames drawn
+    FastForward ff;      // the effects that sit out the frames before the first written
+    vector* queue;
     int64_t lastWritten; // -1 while none is
     std::vector<FileId> written; // the frames whole on disk when written
     std::vector<uint8_t> pixels;
@@ -128,7 +131,7 @@ static void showProgress(Capture* c, bool last)
     if (!last && std::chrono::duration<double>(now - c->shown).count() < 0.1)
         return;
     c->shown = now;
-    std::string line = progressLine(c->made, c->plan->last + 1, secondsSince(c->began));
+    std::string line = progressLine(c->frame + 1, c->plan->last + 1, secondsSince(c->began));
     fprintf(stderr, "\r%s%s", line.c_str(), last ? "\n" : "");
     fflush(stderr);
 }
@@ -146,6 +149,8 @@ static int captureShouldClose(void* ctx)
     if (stopSignals || c->failed || c->frame + 1 > c->plan->last)
         return 1;
     c->frame++;
+    if (c->frame == c->plan->first)
+        fastForwardEnd(&c->ff, c->queue);
     frameSeconds = frameTime(c->frame, c->options->fps);
     if (!soundtrackBefore(c->sound, c->frame, c->options->fps))
         return 1;
@@ -204,6 +209,9 @@ static void writeFrame(Capture* c)
 static void captureSwap(void* ctx)
 {
     Capture* c = (Capture*)ctx;
+    // A frame no effect drew is neither shown nor counted.
+    if (frontStandsIn(&c->ff, c->queue))
+        return;
     if (isWritten(*c->plan, c->frame))
         writeFrame(c);
     c->made++;
@@ -343,8 +351,10 @@ static int startRendering(Capture* c, vector* queue, uint8_t** fb, float* time, 
     static char name[] = "glimmerfall-capture";
     static char* glutArgv[] = {name, nullptr};
     std::string why;
-    const char* failure =
-        startDemo(1, glutArgv, options.effects.data(), (int)options.effects.size(), WINDOW_HIDDEN, io, queue, fb, time);
+    fastForwardStart(&c->ff, options.effects, c->plan->first > 0);
+    c->queue = queue;
+    const char* failure = startDemo(1, glutArgv, c->ff.queued.data(), (int)c->ff.queued.size(), WINDOW_HIDDEN, io,
+                                    queue, fb, time);
     if (!failure && !options.video.empty() &&
         !videoStart(&c->video, options.video.c_str(), (int)xscr, (int)yscr, options.fps, options.overwrite,
                     options.encoding, &stopSignals, &why))

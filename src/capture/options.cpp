@@ -52,7 +52,12 @@ std::string captureUsage(void)
            effectNames() +
            ")\n"
            "  --fps N           frames per second of timeline time (default 60)\n"
-           "  --from S, --to S  write only the frames whose time lies in [S, S] (seconds)\n"
+           "  --from S, --to S  write only the frames whose time lies in [S, S] (seconds);\n"
+           "                    before S (or the first --at) only effects whose pictures\n"
+           "                    depend on their earlier frames draw, from the start:\n"
+           "                    " +
+           statefulEffectNames() +
+           "; the others start at S at once\n"
            "  --at S            write only the first frame at or after S; repeatable; the\n"
            "                    file names then carry the frame number\n"
            "  --video FILE.mp4  also encode the frames and the audio with ffmpeg (a new file\n"
