@@ -73,3 +73,28 @@ std::string defaultTimelineText(void)
         text += (text.empty() ? "" : ",") + std::string(name);
     return text;
 }
+
+namespace {
+
+// The spotlight's ball moves by its velocity on every call; the chess view
+// counts its frames for its frame-rate line, and so does gambit, whose
+// steering also carries over from call to call.
+const char* const statefulEffects[] = {"inthespotlight", "chessgame", "gambit"};
+
+} // namespace
+
+bool effectKeepsState(const Effect* effect)
+{
+    for (const char* name : statefulEffects)
+        if (findEffect(name) == effect)
+            return true;
+    return false;
+}
+
+std::string statefulEffectNames(void)
+{
+    std::string text;
+    for (const char* name : statefulEffects)
+        text += std::string(text.empty() ? "" : ", ") + name;
+    return text;
+}

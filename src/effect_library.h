@@ -24,3 +24,11 @@ std::vector<Effect*> defaultTimeline(void);
 
 // The default timeline's names as --effects takes them: "a,b,c".
 std::string defaultTimelineText(void);
+
+// Whether the effect's pictures depend on its own earlier calls in this
+// process (a ball's motion, a frame counter, a steered camera), so that a
+// frame of it can only be made after every frame before it.
+bool effectKeepsState(const Effect* effect);
+
+// The names of those effects: "a, b, c".
+std::string statefulEffectNames(void);

@@ -283,6 +283,51 @@ TEST(CaptureTool, SameCommandSameBytes)
     }
 }
 
+// A capture that starts at --from makes the frame there as a capture from
+// 0 does, byte for byte. Effects that keep no state of their own are not
+// drawn before it (the intro's stars and cue flashes, and a switch between
+// effects, come from the frame loop, which still steps every frame); the
+// spotlight's ball moves on every call, so its earlier frames are drawn.
+struct FromCase {
+    const char* name;
+    std::vector<std::string> effects;
+    const char* from;
+    int64_t frame; // its number from 0 at 5 frames a second
+    bool replays;
+};
+
+TEST(CaptureTool, FromMakesTheFrameAFullCaptureMakesThere)
+{
+    NEED_DISPLAY();
+    const int fps = 5;
+    const FromCase cases[] = {
+        {"the intro's stars and title", {"--effects", "starter"}, "7.2", 36, false},
+        {"greets after a star field", {"--effects", "starfield3d,greets"}, "6.4", 32, false},
+        {"the spotlight's ball", {"--effects", "inthespotlight"}, "3", 15, true},
+    };
+    for (const FromCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string full = captureScratch("from-full");
+        const std::string later = captureScratch("from-later");
+        std::vector<std::string> fullArgs = {"--out", full, "--fps", std::to_string(fps), "--to", c.from};
+        std::vector<std::string> laterArgs = {"--out", later, "--fps", std::to_string(fps), "--from", c.from,
+                                              "--to", c.from};
+        fullArgs.insert(fullArgs.end(), c.effects.begin(), c.effects.end());
+        laterArgs.insert(laterArgs.end(), c.effects.begin(), c.effects.end());
+        ToolRun fullRun = runCapture(fullArgs);
+        ASSERT_EQ(fullRun.status, 0) << fullRun.err;
+        ToolRun laterRun = runCapture(laterArgs);
+        ASSERT_EQ(laterRun.status, 0) << laterRun.err;
+
+        const std::vector<uint8_t> expected = readFile(frameFile(full, c.frame));
+        ASSERT_FALSE(expected.empty());
+        EXPECT_GT(offGrey(readPng(frameFile(full, c.frame)), 0), 100) << "a black frame proves little";
+        EXPECT_TRUE(readFile(frameFile(later, 0)) == expected);
+        const std::string made = "made " + std::to_string(c.replays ? c.frame + 1 : 1) + " frames";
+        EXPECT_NE(laterRun.err.find(made), std::string::npos) << laterRun.err;
+    }
+}
+
 // The gambit frames show both sides' pieces on the lit board under the
 // overlay lines (white 9 x 15 glyphs from column 8, the lighting and
 // "triangles: 116240" above the frame rate), and the eye moves between
@@ -446,6 +491,13 @@ TEST(CaptureTool, BadInputAndUnwritableOutputFailBeforeAnyFrame)
         {"folder under a file", {"--fps", "10"}, scratch + "/a-file/frames", 1, "cannot create", ""},
         {"a file in the folder's place", {"--fps", "10"}, scratch + "/a-file", 1, "Not a directory", ""},
         {"folder not writable", {"--fps", "10"}, "/proc", 1, "cannot write /proc/audio.wav", ""},
+        {"crf past 51", {"--video", scratch + "/enc.mp4", "--crf", "52"}, "", 2, "--crf '52' must lie between 0 and 51", ""},
+        {"negative crf", {"--video", scratch + "/enc.mp4", "--crf", "-1"}, "", 2, "--crf '-1' is negative", ""},
+        {"crf with a fraction", {"--video", scratch + "/enc.mp4", "--crf", "18.5"}, "", 2, "not a whole number", ""},
+        {"unknown preset", {"--video", scratch + "/enc.mp4", "--preset", "quick"}, "", 2, "--preset 'quick' is not one of x264's presets", ""},
+        {"preset in capitals", {"--video", scratch + "/enc.mp4", "--preset", "Fast"}, "", 2, "--preset 'Fast'", ""},
+        {"crf without a video", {"--crf", "20"}, "", 2, "they need --video", ""},
+        {"preset without a video", {"--preset", "fast"}, "", 2, "they need --video", ""},
     };
     for (const ErrorCase& c : cases) {
         std::string out = c.out.empty() ? scratch + "/out" : c.out;
@@ -460,6 +512,7 @@ TEST(CaptureTool, BadInputAndUnwritableOutputFailBeforeAnyFrame)
         if (c.out.empty()) {
             EXPECT_FALSE(fs::exists(out)) << c.name << ": the folder was made before the input was checked";
         }
+        EXPECT_FALSE(fs::exists(scratch + "/enc.mp4")) << c.name << ": a video was started";
     }
     // The missing encoder is one line.
     ToolSetup noFfmpeg;
@@ -709,6 +762,48 @@ TEST(CaptureTool, VideoHoldsTheFramesUprightAndTheSound)
             }
     EXPECT_LT(upright * 3, flipped);
 
+}
+
+// x264 writes its settings into the stream: the rate factor as it is, and
+// the preset through the settings it picks (ultrafast searches no subpixel
+// motion, medium at level 7).
+struct EncodingCase {
+    std::vector<std::string> args;
+    std::vector<std::string> settings;
+};
+
+// --crf and --preset reach the encoder, and the closing line names the
+// video, its duration and its size on disk.
+TEST(CaptureTool, EncoderSettingsReachTheVideoAndTheClosingLineNamesIt)
+{
+    NEED_DISPLAY();
+    if (system("command -v ffmpeg >/dev/null") != 0)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const EncodingCase cases[] = {
+        {{}, {"crf=18.0", "subme=7"}},
+        {{"--crf", "30", "--preset", "ultrafast"}, {"crf=30.0", "subme=0"}},
+        // x264 encodes 0 losslessly, at a constant quantiser of 0.
+        {{"--crf=0", "--preset=veryfast"}, {"rc=cqp", "subme=2"}},
+    };
+    std::string scratch = captureScratch("encoding");
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        const EncodingCase& c = cases[i];
+        const std::string video = scratch + "/v" + std::to_string(i) + ".mp4";
+        std::vector<std::string> args = {"--out", scratch + "/f" + std::to_string(i), "--fps", "10",
+                                         "--from", "7", "--to", "7.4", "--video", video};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(video);
+        ToolRun run = runCapture(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<uint8_t> bytes = readFile(video);
+        const std::string stream(bytes.begin(), bytes.end());
+        for (const std::string& setting : c.settings)
+            EXPECT_NE(stream.find(" " + setting + " "), std::string::npos) << setting;
+        const std::string closing = "glimmerfall-capture: video " + video + ": 0.500 s, 1920x1080, " +
+                                    std::to_string(bytes.size()) + " bytes";
+        const size_t at = run.err.rfind("\n", run.err.size() - 2);
+        EXPECT_EQ(run.err.substr(at + 1, closing.size()), closing) << run.err;
+    }
 }
 
 // ffmpeg exits 0 when only its trailer (the index) did not fit; the

@@ -15,6 +15,8 @@ struct GoodArguments {
     std::vector<Effect*> effects;
     bool loop;
     int width, height;
+    bool vsync = true;
+    int fpsCap = 0;
 };
 
 TEST(PlayOptions, ParsesWhatItIsGiven)
@@ -27,9 +29,16 @@ TEST(PlayOptions, ParsesWhatItIsGiven)
         {{"--window=1x2160"}, {findEffect("starter"), findEffect("greets"), findEffect("credits")}, false, 1, 2160},
         {{"--window", "3840x1"}, {findEffect("starter"), findEffect("greets"), findEffect("credits")}, false, 3840, 1},
         {{"--effects", "plasma", "--effects", "greets"}, {findEffect("greets")}, false, 0, 0},
+        {{"--no-vsync", "--effects", "greets"}, {findEffect("greets")}, false, 0, 0, false},
+        {{"--no-vsync", "--vsync", "--effects", "greets"}, {findEffect("greets")}, false, 0, 0, true},
+        {{"--fps-cap", "1", "--effects", "greets"}, {findEffect("greets")}, false, 0, 0, true, 1},
+        {{"--fps-cap=1000", "--no-vsync", "--effects", "greets"}, {findEffect("greets")}, false, 0, 0, false, 1000},
     };
     for (const GoodArguments& c : cases) {
-        SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args[0]);
+        std::string shown;
+        for (const char* arg : c.args)
+            shown += std::string(arg) + " ";
+        SCOPED_TRACE(c.args.empty() ? "no arguments" : shown);
         PlayOptions options;
         std::string error;
         ASSERT_EQ(parsePlayOptions((int)c.args.size(), c.args.data(), &options, &error), 0) << error;
@@ -37,6 +46,8 @@ TEST(PlayOptions, ParsesWhatItIsGiven)
         EXPECT_EQ(options.loop, c.loop);
         EXPECT_EQ(options.width, c.width);
         EXPECT_EQ(options.height, c.height);
+        EXPECT_EQ(options.vsync, c.vsync);
+        EXPECT_EQ(options.fpsCap, c.fpsCap);
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "effects/chess.h"
 #include "libfont.h"
+#include "play/help.h"
 #include "support/capture_support.h"
 #include "support/display.h"
 #include "support/gl_window.h"
@@ -93,6 +94,12 @@ TEST(PlayTool, BadArgumentsExitTwoWithOneLine)
         {{"--window", "-960x540"}, "--window '-960x540'"},
         {{"--loop=yes"}, "--loop takes no value"},
         {{"--effects", "plasma", "--window"}, "--window needs a value"},
+        {{"--fps-cap", "0"}, "--fps-cap '0'"},
+        {{"--fps-cap", "1001"}, "--fps-cap '1001'"},
+        {{"--fps-cap", "30fps"}, "--fps-cap '30fps'"},
+        {{"--fps-cap", "-5"}, "--fps-cap '-5'"},
+        {{"--fps-cap"}, "--fps-cap needs a value"},
+        {{"--no-vsync=1"}, "--no-vsync takes no value"},
     };
     for (const BadArguments& c : cases) {
         std::string shown;
@@ -150,7 +157,8 @@ TEST(PlayTool, HelpNamesEveryOption)
     PlayerProcess player = startPlayer("help", {"--help"});
     ASSERT_EQ(waitPlayer(&player, 30), 0);
     std::string out = playerOut(player);
-    for (const char* option : {"--effects LIST", "--loop", "--window WxH", "--list", "--help", "inthespotlight"})
+    for (const char* option : {"--effects LIST", "--loop", "--window WxH", "--vsync", "--no-vsync", "--fps-cap N", "--list", "--help",
+                               "inthespotlight"})
         EXPECT_NE(out.find(option), std::string::npos) << option;
 }
 
@@ -203,6 +211,106 @@ TEST(PlayTool, LoopStartsTheListAgain)
     ASSERT_TRUE(tapEscape());
     EXPECT_EQ(waitPlayer(&player, 30), 255) << playerErr(player);
     EXPECT_EQ(playerOut(player), "") << "the loop printed the closing texts";
+}
+
+// The frame-rate figure of a player title, or -1 when it shows none.
+double figureInTitle(const std::string& title)
+{
+    size_t comma = title.rfind(", ");
+    double fps = -1;
+    if (comma == std::string::npos || sscanf(title.c_str() + comma, ", %lf fps", &fps) != 1)
+        return -1;
+    return fps;
+}
+
+// Still text capped at 4 frames a second shows at most 4 a second (one
+// frame more in a figure taken over just over a second), where it would
+// otherwise draw as fast as it can.
+TEST(PlayTool, FpsCapHoldsTheFrameRate)
+{
+    NEED_PLAYER_DISPLAY();
+    PlayerProcess player =
+        startPlayer("fps-cap", {"--effects", "greets", "--loop", "--no-vsync", "--fps-cap", "4", "--window", SMALL});
+    unsigned long window = playerWindow(&player, 60);
+    ASSERT_NE(window, 0u) << playerErr(player);
+    ASSERT_TRUE(waitForFigure(window, "greets", 60));
+    for (int look = 0; look < 3; look++) {
+        const double fps = figureInTitle(windowTitle(window));
+        EXPECT_GT(fps, 1.0) << windowTitle(window);
+        EXPECT_LE(fps, 5.0) << windowTitle(window);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    }
+    ASSERT_TRUE(tapEscape());
+    EXPECT_EQ(waitPlayer(&player, 30), 255) << playerErr(player);
+}
+
+// ---------------------------------------------------------------------------
+// The window keys: H's help panel and F's fullscreen
+// ---------------------------------------------------------------------------
+
+// Whether the window shows panel pixel for pixel in its top-left corner.
+bool showsHelp(const ScreenPicture& picture, const HelpPanel& panel)
+{
+    if (picture.width < HELP_MARGIN + panel.width || picture.height < HELP_MARGIN + panel.height)
+        return false;
+    for (int y = 0; y < panel.height; y++)
+        for (int x = 0; x < panel.width; x++) {
+            const uint8_t* shown = picture.at(HELP_MARGIN + x, HELP_MARGIN + y);
+            const uint8_t* drawn = &panel.rgb[((size_t)(panel.height - 1 - y) * panel.width + x) * 3];
+            if (shown[0] != drawn[0] || shown[1] != drawn[1] || shown[2] != drawn[2])
+                return false;
+        }
+    return true;
+}
+
+// Taps key in the focused player window and waits up to five seconds for
+// what the window shows to satisfy `wanted`.
+template <typename Look>
+bool tapAndWaitFor(unsigned long window, const char* key, Look wanted)
+{
+    if (system((std::string("xdotool key ") + key + " >/dev/null 2>&1").c_str()) != 0)
+        return false;
+    for (int tries = 0; tries < 50; tries++) {
+        if (wanted(grabWindow(window)))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+TEST(PlayTool, HShowsTheHelpPanelAndHidesItAgain)
+{
+    NEED_PLAYER_DISPLAY();
+    const HelpPanel panel = helpPanel();
+    PlayerProcess player = startPlayer("help-panel", {"--effects", "greets", "--loop", "--window", "640x360"});
+    unsigned long window = playerWindow(&player, 60);
+    ASSERT_NE(window, 0u) << playerErr(player);
+    ASSERT_TRUE(waitForFigure(window, "greets", 60));
+    focusWindow(window);
+    EXPECT_FALSE(showsHelp(grabWindow(window), panel)) << "the help showed before H";
+    for (int press = 1; press <= 3; press++) {
+        const bool wanted = press % 2 == 1;
+        EXPECT_TRUE(tapAndWaitFor(window, "h", [&](const ScreenPicture& p) { return showsHelp(p, panel) == wanted; }))
+            << "press " << press << " of H";
+    }
+    ASSERT_TRUE(tapEscape());
+    EXPECT_EQ(waitPlayer(&player, 30), 255) << playerErr(player);
+}
+
+TEST(PlayTool, FGoesFullscreenAndBackToTheWindow)
+{
+    NEED_PLAYER_DISPLAY();
+    const int fullWidth = screenWidth();
+    PlayerProcess player = startPlayer("fullscreen", {"--effects", "greets", "--loop", "--window", "640x360"});
+    unsigned long window = playerWindow(&player, 60);
+    ASSERT_NE(window, 0u) << playerErr(player);
+    ASSERT_TRUE(waitForFigure(window, "greets", 60));
+    focusWindow(window);
+    auto width = [](int w) { return [w](const ScreenPicture& p) { return p.width == w; }; };
+    EXPECT_TRUE(tapAndWaitFor(window, "f", width(fullWidth))) << grabWindow(window).width;
+    EXPECT_TRUE(tapAndWaitFor(window, "f", width(640))) << grabWindow(window).width;
+    ASSERT_TRUE(tapEscape());
+    EXPECT_EQ(waitPlayer(&player, 30), 255) << playerErr(player);
 }
 
 TEST(PlayTool, ClosingTheWindowEndsWithZero)

@@ -17,6 +17,9 @@ struct RepeatStats {
 // `ms` holds at least one run.
 RepeatStats repeatStats(std::vector<double> ms);
 
+// The most --repeat takes: each repeat of a whole table lasts seconds.
+const int MAX_REPEATS = 1000;
+
 // A figure's row. Text fields may hold commas and quotes; they are quoted.
 struct FigureRow {
     std::string bench;   // "raytrace_bench", "bench_effects"

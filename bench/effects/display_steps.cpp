@@ -13,39 +13,37 @@
 #include "effects/rtdisplay.h"
 #include "globals.h"
 #include "libfont.h"
+#include "repeated.h"
 
 namespace {
 
 const int warmup = 3;
 const int runs = 21;
 
-struct Timing {
-    double least, median;
-};
-
-// Fastest and median milliseconds of `runs` calls after `warmup`; each call
-// ends with glFinish so the driver's work is inside the figure.
+// Milliseconds of `runs` calls after `warmup`; each call ends with glFinish
+// so the driver's work is inside the figure.
 template <class F>
-Timing timeStep(F f)
+RepeatStats timeStep(F f)
 {
     for (int i = 0; i < warmup; i++) {
         f();
         glFinish();
     }
-    double ms[runs];
+    std::vector<double> ms(runs);
     for (int i = 0; i < runs; i++) {
         double start = omp_get_wtime();
         f();
         glFinish();
         ms[i] = (omp_get_wtime() - start) * 1000;
     }
-    std::sort(ms, ms + runs);
-    return {ms[0], ms[runs / 2]};
+    return repeatStats(ms);
 }
 
-void printStep(const char* what, Timing t)
+// The fastest and the median call, and the step's CSV row.
+void printStep(const char* what, RepeatStats t)
 {
-    printf("  %-58s %7.2f %7.2f\n", what, t.least, t.median);
+    printf("  %-58s %7.2f %7.2f\n", what, t.minimum, t.median);
+    recordLine({"display steps", "display", omp_get_max_threads(), -1, ""}, {what}, {t});
 }
 
 // A texture of the image's size whose storage the driver picks for pixels

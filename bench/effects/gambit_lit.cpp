@@ -12,6 +12,7 @@
 #include "globals.h"
 #include "raytrace/fast/dacrt_rays.h"
 #include "raytrace/fast/simd_path.h"
+#include "repeated.h"
 
 namespace {
 
@@ -82,16 +83,26 @@ LitFigures litFigures(uint8_t* fb)
 
 void printLitGambitTable(uint8_t* fb)
 {
+    static const std::vector<const char*> phases = {"primary", "make rays", "shadow", "mirror",
+                                                    "shade",   "lit",       "unlit"};
     printf("\ngambit lit at its own detail: ms per frame (%% of the lit frame)\n");
     printf("%7s %14s %14s %22s %22s %14s %9s %9s %6s\n", "threads", "primary", "make rays", "shadow (rays)",
            "mirror (rays)", "shade", "lit", "unlit", "ratio");
     for (int n : {1, 2}) {
         omp_set_num_threads(n);
-        const LitFigures f = litFigures(fb);
+        LitFigures f = {};
+        const std::vector<RepeatStats> stats = repeatPhases([&] {
+            f = litFigures(fb);
+            return std::vector<double>{f.primary, f.rays, f.shadow, f.mirror, f.shade, f.lit, f.unlit};
+        });
+        const std::vector<double> m = medians(stats);
+        f = {f.shadowRays, f.mirrorRays, m[0], m[1], m[2], m[3], m[4], m[5], m[6]};
         auto share = [&](double ms) { return 100 * ms / f.lit; };
         printf("%7d %7.2f (%3.0f%%) %7.2f (%3.0f%%) %7.2f (%3.0f%%) %7d %7.2f (%3.0f%%) %7d %7.2f (%3.0f%%) %9.2f "
-               "%9.2f %5.2fx\n",
+               "%9.2f %5.2fx%s\n",
                n, f.primary, share(f.primary), f.rays, share(f.rays), f.shadow, share(f.shadow), f.shadowRays,
-               f.mirror, share(f.mirror), f.mirrorRays, f.shade, share(f.shade), f.lit, f.unlit, f.lit / f.unlit);
+               f.mirror, share(f.mirror), f.mirrorRays, f.shade, share(f.shade), f.lit, f.unlit, f.lit / f.unlit,
+               spreadText(stats[5]).c_str());
+        recordLine({"gambit lit", "gambit", n, -1, "lit"}, phases, stats);
     }
 }

@@ -25,6 +25,7 @@
 #include "effects/spotlight.h"
 #include "globals.h"
 #include "machine.h"
+#include "repeated.h"
 #include "raytrace/fast/simd_path.h"
 #include "cli/args.h"
 #include "effects/gambit_game.h"
@@ -56,10 +57,21 @@ struct Figures {
     double reference, traced, text, display, call;
 };
 
-void print(const char* effect, int threads, Figures f)
+const std::vector<const char*> EFFECT_PHASES = {"image reference", "image", "text", "display", "call"};
+
+std::vector<double> phasesOf(Figures f)
 {
-    printf("%-10s %7d %15.2f %11.2f %7.2f %9.2f (%3.0f%%) %11.1f %6.2f\n", effect, threads, f.reference, f.traced,
-           f.text, f.display, 100 * f.display / f.call, f.call, 1000 / f.call);
+    return {f.reference, f.traced, f.text, f.display, f.call};
+}
+
+// One line of the effects table from the repeats of its figures.
+void printEffectLine(const char* effect, int threads, const std::vector<RepeatStats>& stats)
+{
+    const std::vector<double> m = medians(stats);
+    const Figures f = {m[0], m[1], m[2], m[3], m[4]};
+    printf("%-10s %7d %15.2f %11.2f %7.2f %9.2f (%3.0f%%) %11.1f %6.2f%s\n", effect, threads, f.reference, f.traced,
+           f.text, f.display, 100 * f.display / f.call, f.call, 1000 / f.call, spreadText(stats[4]).c_str());
+    recordLine({"ray-traced effects", effect, threads, -1, ""}, EFFECT_PHASES, stats);
 }
 
 // The ball held at a fixed height, so every frame traces the same picture.
@@ -196,23 +208,44 @@ GambitFigures gambitFigures(int segments, uint8_t* fb)
     return f;
 }
 
-// --gambit: the gambit table alone. Returns -1 to go on, or the exit status.
-int readOptions(int argc, char** argv, bool* gambitOnly)
+const char* const USAGE = "usage: bench_effects [--gambit] [--repeat N] [--csv FILE] [--help]\n"
+                          "  --gambit      the gambit tables alone\n"
+                          "  --repeat N    measure every line N times: the median, and the minimum and spread\n"
+                          "                ((largest - smallest) / median) of its main figure\n"
+                          "  --csv FILE    also write one row per effect, threads and phase to FILE\n"
+                          "The display steps are timed over their own 21 calls whatever --repeat says.\n";
+
+struct BenchOptions {
+    bool gambitOnly = false;
+    std::string csv; // or none
+};
+
+// Returns -1 to go on, or the exit status.
+int readOptions(int argc, char** argv, BenchOptions* o)
 {
-    static const OptionSpec specs[] = {{"--gambit", false}, {"--help", false}, {"-h", false}};
+    static const OptionSpec specs[] = {
+        {"--gambit", false}, {"--help", false}, {"-h", false}, {"--repeat", true}, {"--csv", true}};
     ArgCursor cursor = {argc - 1, argv + 1, 0};
     const OptionSpec* spec;
     const char* value;
     std::string error;
     NextOption next;
-    while ((next = nextOption(&cursor, specs, 3, &spec, &value, &error)) == OPTION_FOUND) {
-        if (std::string(spec->name) == "--gambit")
-            *gambitOnly = true;
-        else
-            return printf("usage: bench_effects [--gambit]\n"), 0;
+    while ((next = nextOption(&cursor, specs, sizeof specs / sizeof specs[0], &spec, &value, &error)) ==
+           OPTION_FOUND) {
+        const std::string name = spec->name;
+        if (name == "--gambit")
+            o->gambitOnly = true;
+        else if (name == "--csv")
+            o->csv = value;
+        else if (name == "--repeat") {
+            if (!parseWholeInt("--repeat", value, 1, MAX_REPEATS, &lineRepeats, &error))
+                break;
+        } else
+            return fputs(USAGE, stdout), 0;
     }
-    if (next == OPTION_BAD)
-        return fprintf(stderr, "bench_effects: %s (usage: bench_effects [--gambit])\n", error.c_str()), USAGE_STATUS;
+    if (next == OPTION_FOUND || next == OPTION_BAD)
+        return fprintf(stderr, "bench_effects: %s (bench_effects --help lists the options)\n", error.c_str()),
+               USAGE_STATUS;
     return -1;
 }
 
@@ -238,6 +271,8 @@ int openWindow(int* argc, char** argv)
     return 0;
 }
 
+const std::vector<const char*> GAMBIT_PHASES = {"place", "trace", "shade", "trace+shade", "display", "call", "swap"};
+
 // The gambit effect by triangle count, and the share of each step in a
 // call (what the steps leave is the overlay's text).
 void printGambitTable(uint8_t* fb)
@@ -248,11 +283,19 @@ void printGambitTable(uint8_t* fb)
     for (int segments : {32, GAMBIT_SEGMENTS, 64, 80}) {
         for (int n : {1, 2}) {
             omp_set_num_threads(n);
-            GambitFigures g = gambitFigures(segments, fb);
+            size_t triangles = 0;
+            const std::vector<RepeatStats> stats = repeatPhases([&] {
+                GambitFigures f = gambitFigures(segments, fb);
+                triangles = f.triangles;
+                return std::vector<double>{f.place, f.trace, f.shade, f.render, f.display, f.call, f.swap};
+            });
+            const std::vector<double> m = medians(stats);
+            const GambitFigures g = {triangles, m[0], m[1], m[2], m[3], m[4], m[5], m[6]};
             auto share = [&](double ms) { return 100 * ms / g.call; };
-            printf("%-9zu %7d %7.2f (%3.0f%%) %8.2f %8.2f %7.2f (%3.0f%%) %7.2f (%3.0f%%) %11.2f %6.1f %6.2f\n",
+            printf("%-9zu %7d %7.2f (%3.0f%%) %8.2f %8.2f %7.2f (%3.0f%%) %7.2f (%3.0f%%) %11.2f %6.1f %6.2f%s\n",
                    g.triangles, n, g.place, share(g.place), g.trace, g.shade, g.render, share(g.render), g.display,
-                   share(g.display), g.call, 1000 / g.call, g.swap);
+                   share(g.display), g.call, 1000 / g.call, g.swap, spreadText(stats[5]).c_str());
+            recordLine({"gambit", "gambit", n, (long long)triangles, ""}, GAMBIT_PHASES, stats);
         }
     }
     setGambitDetail(GAMBIT_SEGMENTS);
@@ -270,7 +313,10 @@ void printSpotlightPaths(float time, uint8_t* fb)
             continue;
         for (int n : {1, 2}) {
             omp_set_num_threads(n);
-            printf("%-8s %7d %8.2f\n", simdPathName(p), n, medianMs([&] { traceSpotlight(time, fb); }));
+            const std::vector<RepeatStats> stats =
+                repeatPhases([&] { return std::vector<double>{medianMs([&] { traceSpotlight(time, fb); })}; });
+            printf("%-8s %7d %8.2f%s\n", simdPathName(p), n, stats[0].median, spreadText(stats[0]).c_str());
+            recordLine({"spotlight image by vector path", "spotlight", n, -1, simdPathName(p)}, {"image"}, stats);
         }
     }
     setSimdPath(chosen);
@@ -281,10 +327,14 @@ void printSpotlightPaths(float time, uint8_t* fb)
 int main(int argc, char** argv)
 {
     keepStandardDescriptorsOpen();
-    bool gambitOnly = false;
-    int status = readOptions(argc, argv, &gambitOnly);
+    BenchOptions options;
+    int status = readOptions(argc, argv, &options);
     if (status >= 0)
         return status;
+    const bool gambitOnly = options.gambitOnly;
+    std::string error;
+    if (!options.csv.empty() && !openFigures(options.csv.c_str(), &error))
+        return fprintf(stderr, "bench_effects: %s\n", error.c_str()), USAGE_STATUS;
     if ((status = openWindow(&argc, argv)) != 0)
         return status;
     std::vector<uint8_t> fb(xscr * yscr * 3);
@@ -296,8 +346,8 @@ int main(int argc, char** argv)
     traceSpotlight(spotlightTime, fb.data());
     printDisplaySteps(fb.data());
     printf("\n");
-    printf("ray-traced effects at %zux%zu, milliseconds per frame (median of %d after %d warm-up)\n", xres, yres,
-           frames, warmup);
+    printf("ray-traced effects at %zux%zu, milliseconds per frame (median of %d after %d warm-up; %d run%s a line)\n",
+           xres, yres, frames, warmup, lineRepeats, lineRepeats > 1 ? "s" : "");
     printMachine("1 and 2");
     warnIfBusy("start");
     printf("renderer: %s\n", (const char*)glGetString(GL_RENDERER));
@@ -307,11 +357,11 @@ int main(int argc, char** argv)
     const int threads = omp_get_max_threads();
     for (int n = 1; n <= 2 && !gambitOnly; n++) {
         omp_set_num_threads(n);
-        print("spotlight", n, spotlightFigures(spotlightTime, fb.data()));
+        printEffectLine("spotlight", n, repeatPhases([&] { return phasesOf(spotlightFigures(spotlightTime, fb.data())); }));
     }
     for (int n = 1; n <= 2 && !gambitOnly; n++) {
         omp_set_num_threads(n);
-        print("chess", n, chessFigures(fb.data()));
+        printEffectLine("chess", n, repeatPhases([&] { return phasesOf(chessFigures(fb.data())); }));
     }
     printGambitTable(fb.data());
     printLitGambitTable(fb.data());
@@ -319,5 +369,7 @@ int main(int argc, char** argv)
         printSpotlightPaths(spotlightTime, fb.data());
     omp_set_num_threads(threads);
     warnIfBusy("end");
+    if (!closeFigures(&error))
+        return fprintf(stderr, "bench_effects: %s\n", error.c_str()), 1;
     return 0;
 }

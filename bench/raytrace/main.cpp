@@ -85,7 +85,6 @@ const int MAX_WIDTH = 3840, MAX_HEIGHT = 2160;
 const int MIN_HEIGHT = 8, PACKET_SIDE = 4, WIDTH_STEP = 64;
 const int MAX_TILE = MAX_WIDTH;
 const double MAX_SECONDS = 3600;
-const int MAX_REPEATS = 1000;
 // Far beyond every scene (they span a few units), and finite.
 const double MAX_COORDINATE = 1e6;
 

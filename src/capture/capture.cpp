@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "capture/earlier.h"
+#include "capture/fastforward.h"
 #include "capture/mp4check.h"
 #include "capture/options.h"
 #include "capture/plan.h"
@@ -69,7 +70,9 @@ struct Capture {
     std::string folder; // options->out with a trailing slash
 
     int64_t frame;       // the frame being made; -1 before the first
-    int64_t made;        // frames stepped
+    int64_t made;        // frames drawn
+    FastForward ff;      // the effects that sit out the frames before the first written
+    vector* queue;
     int64_t lastWritten; // -1 while none is
     std::vector<FileId> written; // the frames whole on disk when written
     std::vector<uint8_t> pixels;
@@ -78,6 +81,8 @@ struct Capture {
     WavFile wav;
     VideoPipe video;
     bool hasVideo;
+    int64_t videoFrames; // pictures handed to the encoder
+    bool videoWhole;     // the video checked whole on disk at the end
 
     // Each file that could not be written, one message each; any stops the
     // capture.
@@ -126,7 +131,7 @@ static void showProgress(Capture* c, bool last)
     if (!last && std::chrono::duration<double>(now - c->shown).count() < 0.1)
         return;
     c->shown = now;
-    std::string line = progressLine(c->made, c->plan->last + 1, secondsSince(c->began));
+    std::string line = progressLine(c->frame + 1, c->plan->last + 1, secondsSince(c->began));
     fprintf(stderr, "\r%s%s", line.c_str(), last ? "\n" : "");
     fflush(stderr);
 }
@@ -144,6 +149,8 @@ static int captureShouldClose(void* ctx)
     if (stopSignals || c->failed || c->frame + 1 > c->plan->last)
         return 1;
     c->frame++;
+    if (c->frame == c->plan->first)
+        fastForwardEnd(&c->ff, c->queue);
     frameSeconds = frameTime(c->frame, c->options->fps);
     if (!soundtrackBefore(c->sound, c->frame, c->options->fps))
         return 1;
@@ -195,11 +202,16 @@ static void writeFrame(Capture* c)
         return;
     if (videoFrame(&c->video, c->pixels.data(), c->pixels.size()) == PIPE_FAILED)
         fail(c, "ffmpeg stopped taking frames");
+    else
+        c->videoFrames++;
 }
 
 static void captureSwap(void* ctx)
 {
     Capture* c = (Capture*)ctx;
+    // A frame no effect drew is neither shown nor counted.
+    if (frontStandsIn(&c->ff, c->queue))
+        return;
     if (isWritten(*c->plan, c->frame))
         writeFrame(c);
     c->made++;
@@ -339,11 +351,13 @@ static int startRendering(Capture* c, vector* queue, uint8_t** fb, float* time, 
     static char name[] = "glimmerfall-capture";
     static char* glutArgv[] = {name, nullptr};
     std::string why;
-    const char* failure =
-        startDemo(1, glutArgv, options.effects.data(), (int)options.effects.size(), WINDOW_HIDDEN, io, queue, fb, time);
+    fastForwardStart(&c->ff, options.effects, c->plan->first > 0);
+    c->queue = queue;
+    const char* failure = startDemo(1, glutArgv, c->ff.queued.data(), (int)c->ff.queued.size(), WINDOW_HIDDEN, io,
+                                    queue, fb, time);
     if (!failure && !options.video.empty() &&
         !videoStart(&c->video, options.video.c_str(), (int)xscr, (int)yscr, options.fps, options.overwrite,
-                    &stopSignals, &why))
+                    options.encoding, &stopSignals, &why))
         failure = why.c_str();
     if (failure) {
         fprintf(stderr, "%s: %s\n", PROGRAM, failure);
@@ -374,8 +388,10 @@ static void finishVideo(Capture* c)
     std::string why;
     bool finished = videoFinish(&c->video, &why);
     std::string check;
-    if (finished && mp4IsWhole(path, &check))
+    if (finished && mp4IsWhole(path, &check)) {
+        c->videoWhole = true;
         return;
+    }
     if (finished)
         why = check;
     struct stat now;
@@ -396,6 +412,18 @@ static int64_t framesOnDisk(Capture* c)
     if (gone)
         fail(c, std::to_string(gone) + " of the frames written are no longer in " + c->options->out);
     return there;
+}
+
+// The video's closing line, once it is known to be whole on disk.
+static void sayVideo(Capture* c)
+{
+    struct stat info;
+    if (!c->videoWhole || stat(c->options->video.c_str(), &info) != 0)
+        return;
+    fprintf(stderr, "%s: %s\n", PROGRAM,
+            videoLine(c->options->video, (double)c->videoFrames / c->options->fps, (int)xscr, (int)yscr,
+                      (int64_t)info.st_size)
+                .c_str());
 }
 
 static int finishCapture(Capture* c)
@@ -423,6 +451,7 @@ static int finishCapture(Capture* c)
     std::string summary =
         summaryLine(frames, noAudio ? -1 : (double)c->wav.frames / SAMPLERATE, c->options->out, c->made, seconds);
     fprintf(stderr, "%s: %s%s\n", PROGRAM, stopSignals ? "interrupted: " : "", summary.c_str());
+    sayVideo(c);
     // A stop signal says why anything is missing.
     if (stopSignals)
         return 130;

@@ -1,6 +1,7 @@
 #include "capture/options.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "cli/args.h"
 #include "effect_list.h"
@@ -17,6 +18,29 @@ static std::string secondsText(double seconds)
     return text;
 }
 
+static std::string presetNames(void)
+{
+    std::string names;
+    for (int i = 0; X264_PRESETS[i]; i++)
+        names += std::string(i ? ", " : "") + X264_PRESETS[i];
+    return names;
+}
+
+// The preset names for the usage text, indented under the option's text.
+static std::string presetLines(void)
+{
+    const std::string indent = "                    ";
+    std::string lines, line;
+    for (int i = 0; X264_PRESETS[i]; i++) {
+        if (!line.empty() && line.size() + strlen(X264_PRESETS[i]) > 58) {
+            lines += indent + line + ",\n";
+            line.clear();
+        }
+        line += std::string(line.empty() ? "" : ", ") + X264_PRESETS[i];
+    }
+    return lines + indent + line + "\n";
+}
+
 std::string captureUsage(void)
 {
     return "usage: glimmerfall-capture --out DIR [options]\n"
@@ -28,11 +52,22 @@ std::string captureUsage(void)
            effectNames() +
            ")\n"
            "  --fps N           frames per second of timeline time (default 60)\n"
-           "  --from S, --to S  write only the frames whose time lies in [S, S] (seconds)\n"
+           "  --from S, --to S  write only the frames whose time lies in [S, S] (seconds);\n"
+           "                    before S (or the first --at) only effects whose pictures\n"
+           "                    depend on their earlier frames draw, from the start:\n"
+           "                    " +
+           statefulEffectNames() +
+           "; the others start at S at once\n"
            "  --at S            write only the first frame at or after S; repeatable; the\n"
            "                    file names then carry the frame number\n"
            "  --video FILE.mp4  also encode the frames and the audio with ffmpeg (a new file\n"
            "                    ending in .mp4, not a link)\n"
+           "  --crf N           the video's quality: x264's constant rate factor, 0 (lossless)\n"
+           "                    to 51 (default " +
+           std::to_string(VideoEncoding().crf) +
+           ")\n"
+           "  --preset NAME     x264's speed preset (default " +
+           VideoEncoding().preset + "), fastest first:\n" + presetLines() +
            "  --overwrite       remove the frames and audio.wav of an earlier capture from DIR\n"
            "                    first (without it such a folder is refused); other files stay;\n"
            "                    and let --video replace an existing file\n"
@@ -42,12 +77,37 @@ std::string captureUsage(void)
 static const OptionSpec SPECS[] = {
     {"--help", false}, {"-h", false},     {"--version", false}, {"--overwrite", false}, {"--out", true}, {"--effects", true},
     {"--fps", true},   {"--from", true},  {"--to", true},         {"--at", true},  {"--video", true},
+    {"--crf", true},   {"--preset", true},
 };
+
+// x264's highest constant rate factor.
+static const int MAX_CRF = 51;
+
+// --crf and --preset into options->encoding. Returns -1 for other options.
+static int applyEncodingOption(const std::string& name, const char* value, CaptureOptions* options,
+                               std::string* error)
+{
+    if (name != "--crf" && name != "--preset")
+        return -1;
+    options->encodingGiven = true;
+    if (name == "--crf")
+        return parseWholeInt("--crf", value, 0, MAX_CRF, &options->encoding.crf, error);
+    for (int i = 0; X264_PRESETS[i]; i++)
+        if (X264_PRESETS[i] == std::string(value)) {
+            options->encoding.preset = value;
+            return 1;
+        }
+    *error = "--preset '" + std::string(value) + "' is not one of x264's presets: " + presetNames();
+    return 0;
+}
 
 // One option with its value into *options.
 static int applyOption(const std::string& name, const char* value, CaptureOptions* options, std::string* error)
 {
     double seconds = 0;
+    const int encoding = applyEncodingOption(name, value, options, error);
+    if (encoding >= 0)
+        return encoding;
     if (name == "--out") {
         options->out = value;
         if (!options->out.empty())
@@ -86,6 +146,8 @@ static int checkCombination(const CaptureOptions& options, std::string* error)
         *error = "--from " + secondsText(options.from) + " lies after --to " + secondsText(options.to);
     else if (!options.at.empty() && (options.hasFrom || options.hasTo))
         *error = "--at picks single frames; it cannot be combined with --from or --to";
+    else if (options.encodingGiven && options.video.empty())
+        *error = "--crf and --preset set how --video encodes; they need --video";
     else if (!options.at.empty() && !options.video.empty())
         *error = "--video needs a continuous run of frames; it cannot be combined with --at";
     else

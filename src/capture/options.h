@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/video.h"
 #include "effect.h"
 
 struct CaptureOptions {
@@ -16,6 +17,8 @@ struct CaptureOptions {
     double to = 0;          // seconds
     std::vector<double> at; // seconds, in the order given
     std::string video;      // MP4 path, or empty
+    VideoEncoding encoding; // --crf and --preset
+    bool encodingGiven = false;
     bool overwrite = false; // remove an earlier capture's files from out first
     bool help = false;
     bool version = false;

@@ -32,3 +32,11 @@ std::string summaryLine(int64_t written, double audioSeconds, const std::string&
              seconds > 0 ? made / seconds : 0.0);
     return line;
 }
+
+std::string videoLine(const std::string& path, double seconds, int width, int height, int64_t bytes)
+{
+    char line[512];
+    snprintf(line, sizeof line, "video %s: %.3f s, %dx%d, %lld bytes (%.1f MiB)", path.c_str(), seconds, width,
+             height, (long long)bytes, bytes / 1048576.0);
+    return line;
+}

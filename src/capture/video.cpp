@@ -50,8 +50,11 @@ bool onPath(const char* program)
     }
 }
 
+const char* const X264_PRESETS[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",   "medium",
+                                     "slow",      "slower",    "veryslow", "placebo", nullptr};
+
 int videoStart(VideoPipe* video, const char* path, int width, int height, int fps, bool overwrite,
-               const volatile sig_atomic_t* signals, std::string* error)
+               const VideoEncoding& encoding, const volatile sig_atomic_t* signals, std::string* error)
 {
     *video = VideoPipe{-1, nullptr, nullptr, signals, false};
     int frames[2];
@@ -69,6 +72,7 @@ int videoStart(VideoPipe* video, const char* path, int width, int height, int fp
 
     std::string size = std::to_string(width) + "x" + std::to_string(height);
     std::string rate = std::to_string(fps);
+    std::string crf = std::to_string(encoding.crf);
     const char* argv[] = {
         "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", overwrite ? "-y" : "-n",
         // Each input is read on its own thread with room to queue ahead, so
@@ -77,7 +81,7 @@ int videoStart(VideoPipe* video, const char* path, int width, int height, int fp
         "-framerate", rate.c_str(), "-i", "pipe:0",
         "-thread_queue_size", "64", "-probesize", "32", "-analyzeduration", "0", "-f", "s16le", "-ar", "48000", "-ac", "2", "-i", "pipe:3",
         // OpenGL's rows run bottom first.
-        "-vf", "vflip", "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
+        "-vf", "vflip", "-c:v", "libx264", "-preset", encoding.preset.c_str(), "-crf", crf.c_str(), "-pix_fmt", "yuv420p",
         "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", "mp4", path, nullptr};
 
     pid_t pid = fork();

@@ -18,16 +18,27 @@ struct VideoPipe {
     bool stuck; // a signal came while ffmpeg took no picture
 };
 
+// How x264 encodes the pictures: its constant rate factor (0 lossless to
+// 51 worst) and its speed preset.
+struct VideoEncoding {
+    int crf = 18;
+    std::string preset = "medium";
+};
+
+// x264's preset names, fastest first, then null.
+extern const char* const X264_PRESETS[];
+
 // Whether an executable of this name is on PATH.
 bool onPath(const char* program);
 
 // Starts ffmpeg writing an H.264/AAC MP4 to path from width x height RGB
-// frames (rows bottom first) at fps and 48 kHz stereo sound; an existing
+// frames (rows bottom first) at fps, encoded as `encoding` says, and 48 kHz
+// stereo sound; an existing
 // file at path makes ffmpeg fail unless overwrite. ffmpeg runs in its own
 // process group, so a Ctrl-C meant for the capture does not cut the file
 // short. Returns 1, or 0 with the reason.
 int videoStart(VideoPipe* video, const char* path, int width, int height, int fps, bool overwrite,
-               const volatile sig_atomic_t* signals, std::string* error);
+               const VideoEncoding& encoding, const volatile sig_atomic_t* signals, std::string* error);
 
 // Queues a copy of a picture, waiting only while a few are already queued.
 PipePush videoFrame(VideoPipe* video, const uint8_t* rgb, size_t bytes);

@@ -125,9 +125,43 @@ int cueAt(int pattern, int row)
 
 std::atomic<bool> musicPaused{false};
 std::atomic<bool> musicMuted{false};
+std::atomic<bool> musicHoldsAtEnd{false};
+
+// Raised by restartMusic, taken by the playing thread.
+static std::atomic<bool> restartAsked{false};
+
+void restartMusic(void)
+{
+    restartAsked = true;
+}
 
 // How long a paused player sleeps between looks at the flag.
 static const std::chrono::milliseconds PAUSE_POLL{10};
+
+// Back to the song's first row with every default cue to fire again, as on
+// the song's first pass.
+static void takeRestart(openmpt_module* mod)
+{
+    if (!restartAsked.exchange(false))
+        return;
+    openmpt_module_set_position_seconds(mod, 0);
+    std::lock_guard<std::mutex> hold(cuelock);
+    fillDefaultCues();
+}
+
+// The next chunk into the buffers: the song's, or silence once a song that
+// holds at its end has ended. Returns the frames it holds, 0 at the end.
+static size_t nextChunk(openmpt_module* mod, bool* songChunk)
+{
+    size_t count = openmpt_module_read_stereo(mod, SAMPLERATE, BUFFERSIZE, left, right);
+    *songChunk = count > 0;
+    if (count > 0 || !musicHoldsAtEnd)
+        return count;
+    // The sink paces the silence as it paces the song.
+    std::fill(left, left + BUFFERSIZE, 0);
+    std::fill(right, right + BUFFERSIZE, 0);
+    return BUFFERSIZE;
+}
 
 // Plays an opened module to its end into an opened sink, then lets it go.
 static void playOpened(openmpt_module* mod, const AudioSink* sink)
@@ -135,7 +169,9 @@ static void playOpened(openmpt_module* mod, const AudioSink* sink)
     for (;;) {
         while (musicPaused)
             std::this_thread::sleep_for(PAUSE_POLL);
-        size_t count = openmpt_module_read_stereo(mod, SAMPLERATE, BUFFERSIZE, left, right);
+        takeRestart(mod);
+        bool songChunk;
+        size_t count = nextChunk(mod, &songChunk);
         if (count == 0)
             break;
         if (musicMuted) {
@@ -146,7 +182,8 @@ static void playOpened(openmpt_module* mod, const AudioSink* sink)
         // through its cues at decoding speed.
         if (!sink->write(sink->ctx, buffers, count))
             break;
-        cueAt(openmpt_module_get_current_pattern(mod), openmpt_module_get_current_row(mod));
+        if (songChunk)
+            cueAt(openmpt_module_get_current_pattern(mod), openmpt_module_get_current_row(mod));
     }
     openmpt_module_destroy(mod);
 }

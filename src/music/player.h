@@ -40,6 +40,16 @@ struct AudioSink {
 extern std::atomic<bool> musicPaused;
 extern std::atomic<bool> musicMuted;
 
+// Set by the live player when its list loops: a song that has ended stays
+// open and plays silence, so that a restart can start it again.
+extern std::atomic<bool> musicHoldsAtEnd;
+
+// Asks the playing thread to start the song again from its beginning, with
+// the default cues marked again, before its next chunk (or at once, when the
+// song has ended and holds). Any thread; the module is only ever touched by
+// the thread that plays it.
+void restartMusic(void);
+
 // The player thread body: plays the song once on the default audio output,
 // from the first of its places (see song_place.h) that holds one. Without an
 // audio device, or without a module it can load (then with one line on
@@ -50,8 +60,9 @@ void thread(void);
 // with one line on stderr when none loads.
 void playFirstSong(const std::vector<std::string>& places, const AudioSink* sink);
 
-// Plays the module at path once into sink, firing the cues after each chunk.
-// Ends when the module ends, the sink fails, or the module cannot be loaded.
+// Plays the module at path once into sink, firing the cues after each chunk,
+// and again from the start on each restartMusic. Ends when the module ends
+// (unless musicHoldsAtEnd), the sink fails, or the module cannot be loaded.
 void playModule(const char* path, const AudioSink* sink);
 
 // Loads the module at path through the stdio stream callbacks, with the

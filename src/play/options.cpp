@@ -20,6 +20,11 @@ std::string playUsage(void)
            "  --window WxH    a window of W x H pixels instead of fullscreen (at most " +
            std::to_string(MAX_WINDOW_WIDTH) + "x" + std::to_string(MAX_WINDOW_HEIGHT) +
            ")\n"
+           "  --vsync         wait for the display's refresh at each frame (the default)\n"
+           "  --no-vsync      show each frame as soon as it is drawn\n"
+           "  --fps-cap N     at most N frames a second (1 to " +
+           std::to_string(MAX_FPS_CAP) +
+           "), sleeping between them\n"
            "  --list          print the effects and their lengths\n"
            "  --help          print this text\n"
            "  --version       print the version\n"
@@ -27,7 +32,9 @@ std::string playUsage(void)
            "shift walks faster, R (or five idle seconds) returns to the flight and L switches\n"
            "the ray-traced shadows and mirror board off and on. Space pauses and resumes (the\n"
            "music too), N and P go to the next and the previous effect of the list, M mutes,\n"
-           "F12 writes what the window shows to a PNG in the current folder. Escape quits.\n"
+           "F12 writes what the window shows to a PNG in the current folder, F switches\n"
+           "fullscreen on and off, H shows and hides a list of these keys. Escape quits.\n"
+           "With --loop the music starts again each time the list does.\n"
            "Exit status: 0 when the list has played, 255 on Escape, 2 for options it cannot\n"
            "run with, 1 when there is no display to open a window on.\n";
 }
@@ -44,13 +51,29 @@ std::string effectListing(void)
     return lines;
 }
 
+// --vsync, --no-vsync and --fps-cap: how fast frames are shown.
+static bool isFrameRateOption(const std::string& name)
+{
+    return name == "--vsync" || name == "--no-vsync" || name == "--fps-cap";
+}
+
+static int parseFrameRateOption(const std::string& name, const char* value, PlayOptions* options,
+                                 std::string* error)
+{
+    if (name == "--fps-cap")
+        return parseWholeInt("--fps-cap", value, 1, MAX_FPS_CAP, &options->fpsCap, error);
+    options->vsync = name == "--vsync";
+    return 1;
+}
+
 int parsePlayOptions(int argc, const char* const* argv, PlayOptions* options, std::string* error)
 {
     *options = PlayOptions();
     options->effects = defaultTimeline();
     static const OptionSpec specs[] = {{"--help", false}, {"-h", false},       {"--list", false},
                                        {"--loop", false}, {"--effects", true}, {"--window", true},
-                                       {"--version", false}};
+                                       {"--version", false},
+                                       {"--vsync", false}, {"--no-vsync", false}, {"--fps-cap", true}};
     ArgCursor cursor = {argc, argv, 0};
     const OptionSpec* spec;
     const char* value;
@@ -70,6 +93,8 @@ int parsePlayOptions(int argc, const char* const* argv, PlayOptions* options, st
             options->version = true;
         else if (name == "--effects")
             ok = parseEffectList(value, &options->effects, error);
+        else if (isFrameRateOption(name))
+            ok = parseFrameRateOption(name, value, options, error);
         else if (name == "--window")
             ok = parseSize("--window", value, MAX_WINDOW_WIDTH, MAX_WINDOW_HEIGHT, &options->width,
                            &options->height, error);

@@ -11,6 +11,8 @@ struct PlayOptions {
     bool loop = false;            // queue the list again when it runs out
     int width = 0;                // window size; 0 x 0: fullscreen
     int height = 0;
+    bool vsync = true;            // swap with the display's refresh
+    int fpsCap = 0;               // at most this many frames a second; 0: no cap
     bool list = false;
     bool help = false;
     bool version = false;
@@ -21,6 +23,10 @@ struct PlayOptions {
 // gigabytes and shows no frame in a second.
 const int MAX_WINDOW_WIDTH = 3840;
 const int MAX_WINDOW_HEIGHT = 2160;
+
+// The highest --fps-cap: beyond it the cap's sleeps are shorter than the
+// system's timer grain and hold nothing.
+const int MAX_FPS_CAP = 1000;
 
 // Parses the arguments after the program name. Returns 0, or 2 with the
 // reason in *error for anything the player cannot run with.

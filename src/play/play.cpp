@@ -11,9 +11,13 @@
 #include "glimmerfall/raytrace.h"
 #include "globals.h"
 #include "main2.h"
+#include "music/player.h"
 #include "effect_library.h"
 #include "effect_list.h"
+#include "play/fullscreen.h"
+#include "play/help.h"
 #include "play/options.h"
+#include "play/pace.h"
 #include "play/restart.h"
 #include "play/viewer.h"
 #include "play/title.h"
@@ -32,6 +36,10 @@ struct Player {
     ViewerKeys viewer;
     bool escaped;     // Escape seen while paused, for the frame loop's check
     float frontStart; // the player's clock when the front effect began
+    FramePace pace;
+    bool showHelp;    // H: the keys' panel over every frame
+    HelpPanel help;
+    WindowPlace windowed; // where F puts the window back
 };
 
 // The name of the effect in front, for screenshots.
@@ -110,6 +118,26 @@ void steadyAfterFocusChange(GLFWwindow* window, int* focusChanges)
     *focusChanges = 0;
 }
 
+// A looping list that has run out is queued again, and the song starts
+// again with it, as on the first pass.
+static void queueTheListAgain(Player* p)
+{
+    if (!p->options->loop || vector_total(p->queue) != 0)
+        return;
+    for (Effect* effect : p->options->effects)
+        vector_add(p->queue, effect);
+    restartMusic();
+}
+
+// H shows or hides the help, F toggles fullscreen.
+static void takeWindowKeys(Player* p)
+{
+    while (takePress(&p->viewer, VIEW_HELP))
+        p->showHelp = !p->showHelp;
+    while (takePress(&p->viewer, VIEW_FULLSCREEN))
+        toggleFullscreen(win, &p->windowed);
+}
+
 // Runs first in every iteration of the frame loop, so a list that has run
 // out is queued again before the loop would end on the empty queue.
 static int playShouldClose(void* ctx)
@@ -118,10 +146,9 @@ static int playShouldClose(void* ctx)
     if (glfwWindowShouldClose(win))
         return 1;
     steadyAfterFocusChange(win, &p->focusChanges);
-    if (p->options->loop && vector_total(p->queue) == 0)
-        for (Effect* effect : p->options->effects)
-            vector_add(p->queue, effect);
+    queueTheListAgain(p);
     muteOnM(&p->viewer);
+    takeWindowKeys(p);
     stepThroughTheList(p);
     const PauseEnd pause = pauseOnSpace(win, &p->viewer, frontName(p), playClock(p));
     p->escaped = p->escaped || pause == PAUSE_ESCAPED;
@@ -134,9 +161,7 @@ static int playShouldClose(void* ctx)
 static int playRetired(void* ctx)
 {
     Player* p = (Player*)ctx;
-    if (p->options->loop && vector_total(p->queue) == 0)
-        for (Effect* effect : p->options->effects)
-            vector_add(p->queue, effect);
+    queueTheListAgain(p);
     if (vector_total(p->queue) && vector_get(p->queue, 0) == findEffect("inthespotlight"))
         restartSpotlight();
     p->frontStart = playClock(p);
@@ -150,7 +175,13 @@ static void playSwap(void* ctx)
     std::string title;
     if (titleTick(&p->title, front, glfwGetTime(), &title))
         glfwSetWindowTitle(win, title.c_str());
+    if (p->showHelp) {
+        int width, height;
+        glfwGetFramebufferSize(win, &width, &height);
+        drawHelpPanel(p->help, height);
+    }
     shootOnF12(win, &p->viewer, frontName(p), playClock(p));
+    holdFrameCap(&p->pace);
     demoIO.swap(nullptr);
 }
 
@@ -184,7 +215,9 @@ int playMain(int argc, char** argv)
         mode = WINDOW_WINDOWED;
     }
     vector queue;
-    Player player = {&options, &queue, TitleCounter(), 0, ViewerKeys(), false, 0};
+    Player player = {&options,    &queue, TitleCounter(), 0, ViewerKeys(), false, 0, FramePace(), false,
+                     helpPanel(), WindowPlace()};
+    player.pace.cap = options.fpsCap;
     FrameLoopIO io = demoIO;
     io.ctx = &player;
     io.shouldClose = playShouldClose;
@@ -201,6 +234,8 @@ int playMain(int argc, char** argv)
         glfwWindowHintString(GLFW_X11_CLASS_NAME, PROGRAM);
         glfwWindowHintString(GLFW_X11_INSTANCE_NAME, PROGRAM);
     }
+    // The song waits, silent, for the list to start it again.
+    musicHoldsAtEnd = options.loop;
     uint8_t* fb = nullptr;
     float time = 0;
     // freeglut would take options such as -display from the player's own
@@ -213,6 +248,8 @@ int playMain(int argc, char** argv)
         fprintf(stderr, "%s: %s\n", PROGRAM, failure);
         return 1;
     }
+    // With the refresh, still text costs a frame per refresh, not a core.
+    glfwSwapInterval(options.vsync ? 1 : 0);
     steerWithPointer(win, &player.focusChanges);
     listenForViewerKeys(win, &player.viewer);
     host.input = win;

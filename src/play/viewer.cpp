@@ -53,7 +53,8 @@ void countPress(GLFWwindow*, int key, int, int action, int)
 {
     if (action != GLFW_PRESS || listening == nullptr)
         return;
-    const int keys[VIEWER_KEYS] = {GLFW_KEY_SPACE, GLFW_KEY_M, GLFW_KEY_F12, GLFW_KEY_N, GLFW_KEY_P};
+    const int keys[VIEWER_KEYS] = {GLFW_KEY_SPACE, GLFW_KEY_M, GLFW_KEY_F12, GLFW_KEY_N,
+                                   GLFW_KEY_P,     GLFW_KEY_H, GLFW_KEY_F};
     for (int k = 0; k < VIEWER_KEYS; k++)
         listening->pending[k] += key == keys[k];
 }

@@ -1,7 +1,8 @@
 // The live player's viewer keys: Space pauses and resumes the pictures and
 // the music, M mutes and unmutes, F12 writes what the window shows to a PNG
-// in the current folder; N and P are counted here and step through the list
-// in the player. Main thread, with the window's context current.
+// in the current folder; N and P (the list), H (the help) and F (fullscreen)
+// are counted here and acted on in the player. Main thread, with the
+// window's context current.
 #pragma once
 
 #include <string>
@@ -10,7 +11,7 @@ struct GLFWwindow;
 
 // The keys, counted press by press as the window's events arrive: two taps
 // between two frames are two presses.
-enum ViewerKey { VIEW_PAUSE, VIEW_MUTE, VIEW_SHOT, VIEW_NEXT, VIEW_PREVIOUS, VIEWER_KEYS };
+enum ViewerKey { VIEW_PAUSE, VIEW_MUTE, VIEW_SHOT, VIEW_NEXT, VIEW_PREVIOUS, VIEW_HELP, VIEW_FULLSCREEN, VIEWER_KEYS };
 
 struct ViewerKeys {
     int pending[VIEWER_KEYS] = {};

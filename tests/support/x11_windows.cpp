@@ -28,6 +28,12 @@ bool haveX11(void)
     return display() != nullptr;
 }
 
+int screenWidth(void)
+{
+    Display* d = display();
+    return d ? DisplayWidth(d, DefaultScreen(d)) : 0;
+}
+
 std::string windowTitle(unsigned long id)
 {
     Display* d = display();

@@ -14,6 +14,9 @@ bool haveX11(void);
 // The first top-level window whose title starts with prefix; 0 when none.
 unsigned long findWindow(const std::string& titlePrefix);
 
+// The default screen's width in pixels; 0 without a display.
+int screenWidth(void);
+
 // The window's title; empty once it is gone.
 std::string windowTitle(unsigned long id);
 
