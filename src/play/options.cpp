@@ -19,7 +19,12 @@ std::string playUsage(void)
            "  --loop          start the list again when it runs out\n"
            "  --window WxH    a window of W x H pixels instead of fullscreen (at most " +
            std::to_string(MAX_WINDOW_WIDTH) + "x" + std::to_string(MAX_WINDOW_HEIGHT) +
-           ")\n"
+           ");\n"
+           "                  the demo's effects draw at 1920x1080 and are fitted to the\n"
+           "                  window, black bars where its shape differs; gambit traces\n"
+           "                  at the window's own size\n"
+           "  --scale F       trace gambit at F (0.25 to 1) of the window's size and scale it\n"
+           "                  up, to hold the frame rate on a slow machine (default 1)\n"
            "  --list          print the effects and their lengths\n"
            "  --help          print this text\n"
            "  --version       print the version\n"
@@ -50,7 +55,7 @@ int parsePlayOptions(int argc, const char* const* argv, PlayOptions* options, st
     options->effects = defaultTimeline();
     static const OptionSpec specs[] = {{"--help", false}, {"-h", false},       {"--list", false},
                                        {"--loop", false}, {"--effects", true}, {"--window", true},
-                                       {"--version", false}};
+                                       {"--version", false}, {"--scale", true}};
     ArgCursor cursor = {argc, argv, 0};
     const OptionSpec* spec;
     const char* value;
@@ -70,6 +75,8 @@ int parsePlayOptions(int argc, const char* const* argv, PlayOptions* options, st
             options->version = true;
         else if (name == "--effects")
             ok = parseEffectList(value, &options->effects, error);
+        else if (name == "--scale")
+            ok = parseDecimal("--scale", value, MIN_SCALE, MAX_SCALE, &options->scale, error);
         else if (name == "--window")
             ok = parseSize("--window", value, MAX_WINDOW_WIDTH, MAX_WINDOW_HEIGHT, &options->width,
                            &options->height, error);

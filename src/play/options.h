@@ -11,6 +11,7 @@ struct PlayOptions {
     bool loop = false;            // queue the list again when it runs out
     int width = 0;                // window size; 0 x 0: fullscreen
     int height = 0;
+    double scale = 1; // our effects' image, as a fraction of the window
     bool list = false;
     bool help = false;
     bool version = false;
@@ -21,6 +22,10 @@ struct PlayOptions {
 // gigabytes and shows no frame in a second.
 const int MAX_WINDOW_WIDTH = 3840;
 const int MAX_WINDOW_HEIGHT = 2160;
+
+// The range --scale takes: below a quarter the picture is a blur.
+const double MIN_SCALE = 0.25;
+const double MAX_SCALE = 1;
 
 // Parses the arguments after the program name. Returns 0, or 2 with the
 // reason in *error for anything the player cannot run with.

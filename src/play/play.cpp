@@ -1,12 +1,15 @@
 #include "play/play.h"
 
+#include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "effects/chess.h"
 #include "effects/gambit.h"
+#include "frame_target.h"
 #include "frameloop.h"
 #include "glimmerfall/raytrace.h"
 #include "globals.h"
@@ -32,6 +35,12 @@ struct Player {
     ViewerKeys viewer;
     bool escaped;     // Escape seen while paused, for the frame loop's check
     float frontStart; // the player's clock when the front effect began
+    EffectHost* host;  // what the effects are given; sized frame by frame
+    // The demo's effects draw into this as into the demo's window, and it
+    // is scaled to the player's window (no framebuffer objects: they draw
+    // on the window, as before).
+    FrameTarget demoWindow;
+    bool intoTarget; // the front effect of this frame draws into demoWindow
 };
 
 // The name of the effect in front, for screenshots.
@@ -75,6 +84,45 @@ static void stepThroughTheList(Player* p)
     p->viewer.pausedFor += elapsed;
     if (vector_get(p->queue, 0) == findEffect("inthespotlight"))
         restartSpotlight();
+}
+
+// The image our effects trace in a window of width x height: the window
+// times the scale, in whole packets of 4 x 4 pixels, and no larger than the
+// image start-up made room for.
+static void sizeOurImage(EffectHost* host, int width, int height, double scale)
+{
+    const int packet = 4;
+    const int w = std::min((int)(width * scale), MAX_WINDOW_WIDTH) / packet * packet;
+    const int h = std::min((int)(height * scale), MAX_WINDOW_HEIGHT) / packet * packet;
+    host->imageWidth = (size_t)std::max(w, packet);
+    host->imageHeight = (size_t)std::max(h, packet);
+}
+
+// Picks what the front effect draws into, sizes the host for it from the
+// window's size now (which a resize or a change to fullscreen changes), and
+// clears it.
+static void prepareTarget(Player* p)
+{
+    int width = 0, height = 0;
+    glfwGetFramebufferSize(win, &width, &height);
+    const Effect* front = vector_total(p->queue) ? (const Effect*)vector_get(p->queue, 0) : nullptr;
+    p->intoTarget = p->demoWindow.framebuffer != 0 && front && !drawsAtAnySize(front);
+    if (p->intoTarget) {
+        drawIntoFrameTarget(&p->demoWindow);
+        p->host->width = (size_t)p->demoWindow.width;
+        p->host->height = (size_t)p->demoWindow.height;
+    } else {
+        drawIntoWindow(width, height);
+        p->host->width = (size_t)std::max(width, 1);
+        p->host->height = (size_t)std::max(height, 1);
+        sizeOurImage(p->host, width, height, p->options->scale);
+    }
+    demoIO.clear(nullptr);
+}
+
+static void playClear(void* ctx)
+{
+    prepareTarget((Player*)ctx);
 }
 
 static int playEscapePressed(void* ctx)
@@ -140,6 +188,8 @@ static int playRetired(void* ctx)
     if (vector_total(p->queue) && vector_get(p->queue, 0) == findEffect("inthespotlight"))
         restartSpotlight();
     p->frontStart = playClock(p);
+    // Nothing is drawn yet in this frame; the new front may draw elsewhere.
+    prepareTarget(p);
     return 1;
 }
 
@@ -147,6 +197,11 @@ static void playSwap(void* ctx)
 {
     Player* p = (Player*)ctx;
     const Effect* front = vector_total(p->queue) ? (const Effect*)vector_get(p->queue, 0) : nullptr;
+    if (p->intoTarget) {
+        int width = 0, height = 0;
+        glfwGetFramebufferSize(win, &width, &height);
+        showFrameTarget(&p->demoWindow, width, height);
+    }
     std::string title;
     if (titleTick(&p->title, front, glfwGetTime(), &title))
         glfwSetWindowTitle(win, title.c_str());
@@ -184,7 +239,11 @@ int playMain(int argc, char** argv)
         mode = WINDOW_WINDOWED;
     }
     vector queue;
-    Player player = {&options, &queue, TitleCounter(), 0, ViewerKeys(), false, 0};
+    // Start-up makes fb large enough for the largest image the player
+    // traces; each frame then sizes the image to the window.
+    host.imageWidth = MAX_WINDOW_WIDTH;
+    host.imageHeight = MAX_WINDOW_HEIGHT;
+    Player player = {&options, &queue, TitleCounter(), 0, ViewerKeys(), false, 0, &host, {}, false};
     FrameLoopIO io = demoIO;
     io.ctx = &player;
     io.shouldClose = playShouldClose;
@@ -192,6 +251,7 @@ int playMain(int argc, char** argv)
     io.retired = playRetired;
     io.clock = playClock;
     io.escapePressed = playEscapePressed;
+    io.clear = playClear;
     io.host = &host;
 
     // The player's own window class, not the demo's: window managers and
@@ -216,6 +276,7 @@ int playMain(int argc, char** argv)
     steerWithPointer(win, &player.focusChanges);
     listenForViewerKeys(win, &player.viewer);
     host.input = win;
+    makeFrameTarget(&player.demoWindow, (int)xscr, (int)yscr);
     player.frontStart = time;
     return runFrameLoop(&queue, fb, time, &io, stdout);
 }
