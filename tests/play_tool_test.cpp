@@ -94,6 +94,10 @@ TEST(PlayTool, BadArgumentsExitTwoWithOneLine)
         {{"--window", "-960x540"}, "--window '-960x540'"},
         {{"--loop=yes"}, "--loop takes no value"},
         {{"--effects", "plasma", "--window"}, "--window needs a value"},
+        {{"--scale", "2"}, "--scale '2'"},
+        {{"--scale", "0.1"}, "--scale '0.1'"},
+        {{"--scale=half"}, "--scale 'half'"},
+        {{"--scale"}, "--scale needs a value"},
     };
     for (const BadArguments& c : cases) {
         std::string shown;

@@ -33,6 +33,12 @@ GambitState state = {false, GAMBIT_SEGMENTS, {}, {}, {}, 0, 0, -1, true, false};
 
 const vec3 OVERLAY_COLOUR = vec_make(0.99f, 0.99f, 0.99f);
 
+// The image is the window's own size: it goes on the window pixel for pixel.
+bool imageFillsWindow(const EffectHost* host)
+{
+    return host->imageWidth == host->width && host->imageHeight == host->height;
+}
+
 // One overlay line, its lower-left pixel at (8, y) of the picture. In an
 // image of the window's size it is blended into the image; on an image
 // scaled to the window it is drawn on the window afterwards, so the text
@@ -41,7 +47,7 @@ const vec3 OVERLAY_COLOUR = vec_make(0.99f, 0.99f, 0.99f);
 void drawLine(const EffectFrame& f, const char* text, int y)
 {
     const EffectHost* host = f.host;
-    if (host->imageWidth == host->width && host->imageHeight == host->height) {
+    if (imageFillsWindow(host)) {
         blendTextLine(f.fb, (int)host->imageWidth, (int)host->imageHeight, text, OVERLAY_COLOUR, 8, y);
         return;
     }
@@ -163,7 +169,8 @@ void gambitf(EffectFrame f)
         renderGambit(&state.scene, &view, pixelKernels(simdPath()), fb);
 
     countFrame((float)f.host->clock(), &state.frames, &state.fps, &state.since);
-    const bool inImage = f.host->imageWidth == f.host->width && f.host->imageHeight == f.host->height;
+    // Into the image before it is shown, or over it on the window after.
+    const bool inImage = imageFillsWindow(f.host);
     if (f.host->hud && inImage)
         drawOverlay(f);
     displayImageSized(fb, (size_t)width, (size_t)height, f.host->width, f.host->height);
