@@ -16,6 +16,7 @@
 #include "main2.h"
 #include "effect_library.h"
 #include "effect_list.h"
+#include "play/image_size.h"
 #include "play/options.h"
 #include "play/restart.h"
 #include "play/viewer.h"
@@ -86,18 +87,6 @@ static void stepThroughTheList(Player* p)
         restartSpotlight();
 }
 
-// The image our effects trace in a window of width x height: the window
-// times the scale, in whole packets of 4 x 4 pixels, and no larger than the
-// image start-up made room for.
-static void sizeOurImage(EffectHost* host, int width, int height, double scale)
-{
-    const int packet = 4;
-    const int w = std::min((int)(width * scale), MAX_WINDOW_WIDTH) / packet * packet;
-    const int h = std::min((int)(height * scale), MAX_WINDOW_HEIGHT) / packet * packet;
-    host->imageWidth = (size_t)std::max(w, packet);
-    host->imageHeight = (size_t)std::max(h, packet);
-}
-
 // Picks what the front effect draws into, sizes the host for it from the
 // window's size now (which a resize or a change to fullscreen changes), and
 // clears it.
@@ -115,7 +104,9 @@ static void prepareTarget(Player* p)
         drawIntoWindow(width, height);
         p->host->width = (size_t)std::max(width, 1);
         p->host->height = (size_t)std::max(height, 1);
-        sizeOurImage(p->host, width, height, p->options->scale);
+        // No larger than the image start-up made room for.
+        playerImageSize(width, height, p->options->scale, MAX_WINDOW_WIDTH, MAX_WINDOW_HEIGHT, &p->host->imageWidth,
+                        &p->host->imageHeight);
     }
     demoIO.clear(nullptr);
 }
