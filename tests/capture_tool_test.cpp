@@ -469,6 +469,7 @@ TEST(CaptureTool, BadInputAndUnwritableOutputFailBeforeAnyFrame)
         EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << c.name << ": " << run.err;
         EXPECT_EQ(run.err.find("wrote"), std::string::npos) << c.name << ": " << run.err;
+        EXPECT_EQ(lineCount(run.err), 1) << c.name << ": " << run.err;
         if (c.out.empty()) {
             EXPECT_FALSE(fs::exists(out)) << c.name << ": the folder was made before the input was checked";
         }

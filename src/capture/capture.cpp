@@ -292,7 +292,7 @@ static int readOptions(int argc, char** argv, CaptureOptions* options, CapturePl
         return -1;
     }
     if (status != 0) {
-        fprintf(stderr, "%s: %s\n(%s --help lists the options)\n", PROGRAM, why.c_str(), PROGRAM);
+        fprintf(stderr, "%s: %s (%s --help lists the options)\n", PROGRAM, why.c_str(), PROGRAM);
         return status;
     }
     if (!options->video.empty() && !onPath("ffmpeg")) {

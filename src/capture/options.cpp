@@ -58,8 +58,8 @@ static int applySize(const char* value, CaptureOptions* options, std::string* er
         return 0;
     if (options->width % FRAME_SIDE_STEP == 0 && options->height % FRAME_SIDE_STEP == 0)
         return 1;
-    *error = "--size '" + std::string(value) + "': the width and the height must be multiples of " +
-             std::to_string(FRAME_SIDE_STEP);
+    *error = "--size '" + std::string(value) + "' must be multiples of " + std::to_string(FRAME_SIDE_STEP) +
+             " in width and height";
     return 0;
 }
 
