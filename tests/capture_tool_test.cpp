@@ -16,6 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "effects/gambit.h"
+#include "effects/gambit_game.h"
+#include "effects/gambit_light.h"
+#include "effects/gambit_scene.h"
+#include "effects/gambit_steering.h"
+#include "effects/pixel_kernels.h"
+#include "raytrace/fast/simd_path.h"
 #include "support/capture_support.h"
 #include "support/display.h"
 #include "support/music_support.h"
@@ -973,7 +980,29 @@ TEST(CaptureTool, VideoPathThatWouldDestroyAFileIsRefused)
 // gambit at other sizes, and without its overlay
 // ---------------------------------------------------------------------------
 
-// A 3840 x 2160 frame traces four rays where 1920 x 1080 traces one, each
+// gambit's frame at `time` without input, rendered here as the effect
+// renders it (lit, on its scripted flight) at width x height: RGB rows top
+// first, as a PNG holds them.
+std::vector<uint8_t> gambitReference(float time, int width, int height)
+{
+    GambitScene scene = makeGambitScene(GAMBIT_SEGMENTS);
+    placeGambit(&scene, time);
+    GambitSteering steering = gambitSteering();
+    const PointerMove still = {0, 0, 0, 0};
+    CameraView view = steerGambit(&steering, time, GAMBIT_LENGTH, still, 0, width, height);
+    LitFrame lit = makeLitFrame(width, height);
+    std::vector<uint8_t> rows((size_t)width * height * 3), flipped(rows.size());
+    renderGambitLit(&scene, &view, pixelKernels(simdPath()), &lit, rows.data());
+    freeLitFrame(&lit);
+    freeGambitScene(&scene);
+    const size_t row = (size_t)width * 3;
+    for (int y = 0; y < height; y++)
+        std::copy_n(rows.data() + (size_t)y * row, row, flipped.data() + (size_t)(height - 1 - y) * row);
+    return flipped;
+}
+
+// A 3840 x 2160 frame is the effect's render at that size, byte for byte;
+// it traces four rays where 1920 x 1080 traces one, each
 // through the centre of its own pixel: its 2 x 2 boxes averaged give the
 // 1920 x 1080 frame but where an edge, a shadow's rim or a reflection's
 // falls inside a box. Measured at 2 s: a mean difference of 0.55 levels,
@@ -995,6 +1024,7 @@ TEST(CaptureTool, GambitAt4KBoxDownscalesToTheFullHdFrame)
     ASSERT_EQ(frames[0].height, 2160);
     ASSERT_EQ(frames[1].width, 1920);
     ASSERT_EQ(frames[1].height, 1080);
+    EXPECT_TRUE(frames[0].pixels == gambitReference(2, 3840, 2160)) << "not 3840 x 2160 rays of the same view";
     double sum = 0;
     long far = 0;
     for (int y = 0; y < 1080; y++)
