@@ -9,9 +9,10 @@
 
 struct GLFWwindow;
 
-// Where the effects run; the same for every frame of a run.
+// Where the effects run. The live player changes the sizes between frames
+// when its window changes size.
 struct EffectHost {
-    size_t width, height; // the window, in pixels
+    size_t width, height; // the window (or the tool's frame), in pixels
     // Seconds, for the frame-rate figures: GLFW's clock live; an offline
     // renderer's fixed-step clock, so its pictures do not depend on how fast
     // the machine is.
@@ -20,13 +21,23 @@ struct EffectHost {
     // scripted flight alone (the demo and offline renderers, whose pictures
     // must not depend on the pointer).
     GLFWwindow* input;
+    // The image our own ray-traced effects trace and shade, in pixels, both
+    // multiples of 4 (the traversal's packets are 4 x 4 pixels): 1920 x 1080
+    // in the demo and by default in the capture tool, the window's size
+    // times its scale in the player. The demo's effects keep xres x yres.
+    size_t imageWidth, imageHeight;
+    // Our effects' overlay lines (lighting, triangles, frame rate); the
+    // capture tool leaves them out on request, for clean frames.
+    bool hud;
 };
 
 // One call of an effect.
 struct EffectFrame {
     float time;   // seconds since the effect became the front of the queue
     float length; // the effect's own length, in seconds
-    uint8_t* fb;  // the ray-traced image, xres x yres RGB
+    // The ray-traced image, RGB: xres x yres for the demo's effects, the
+    // host's imageWidth x imageHeight for ours; it has room for either.
+    uint8_t* fb;
     const EffectHost* host;
 };
 

@@ -12,6 +12,11 @@
 // there is none of that name.
 Effect* findEffect(const char* name);
 
+// Whether the record is one of ours that traces at the host's image size
+// (EffectHost); false for the demo's effects, which draw for a 1920 x 1080
+// window, and for records not in the library.
+bool drawsAtAnySize(const Effect* effect);
+
 // The name of the index-th record of the library, in library order; null
 // past the end.
 const char* effectName(int index);

@@ -58,7 +58,7 @@ static void glfwPoll(void*)
     glfwPollEvents();
 }
 
-const EffectHost demoHost = {xscr, yscr, glfwGetTime, nullptr};
+const EffectHost demoHost = {xscr, yscr, glfwGetTime, nullptr, xscr, yscr, true};
 
 static constexpr FrameLoopIO makeDemoIO()
 {
@@ -114,9 +114,6 @@ const char* startDemo(int argc, char** argv, Effect* const* effects, int count, 
         monitor = glfwGetPrimaryMonitor();
     else if (mode == WINDOW_HIDDEN)
         glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    else
-        // The image's scale and the overlay's size follow the size asked for.
-        glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
     const size_t width = io->host->width, height = io->host->height;
     win = glfwCreateWindow((int)width, (int)height, "hi", monitor, nullptr);
     if (!win) {
@@ -132,9 +129,10 @@ const char* startDemo(int argc, char** argv, Effect* const* effects, int count, 
 
     authorSpotlightScene();
 
-    // The ray-traced effects fill xres x yres pixels whatever the window's
-    // size.
-    *fb = (uint8_t*)malloc(std::max(width * height, xres * yres) * 3);
+    // The demo's ray-traced effects fill xres x yres pixels whatever the
+    // window's size; ours the host's image.
+    const size_t image = io->host->imageWidth * io->host->imageHeight;
+    *fb = (uint8_t*)malloc(std::max({width * height, xres * yres, image}) * 3);
     if (!*fb)
         return "cannot allocate the framebuffer";
 

@@ -15,7 +15,7 @@ struct FrameLoopIO;
 enum WindowMode {
     WINDOW_FULLSCREEN, // the demo: fullscreen on the primary monitor
     WINDOW_HIDDEN,     // offline rendering: never shown, same size and hints
-    WINDOW_WINDOWED,   // a window that keeps its size
+    WINDOW_WINDOWED,   // a window of the host's size, which the user may resize
 };
 
 // The frame loop's platform calls on the real window and the GLFW clock; ctx

@@ -16,6 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "effects/gambit.h"
+#include "effects/gambit_game.h"
+#include "effects/gambit_light.h"
+#include "effects/gambit_scene.h"
+#include "effects/gambit_steering.h"
+#include "effects/pixel_kernels.h"
+#include "raytrace/fast/simd_path.h"
 #include "support/capture_support.h"
 #include "support/display.h"
 #include "support/music_support.h"
@@ -498,6 +505,18 @@ TEST(CaptureTool, BadInputAndUnwritableOutputFailBeforeAnyFrame)
         {"preset in capitals", {"--video", scratch + "/enc.mp4", "--preset", "Fast"}, "", 2, "--preset 'Fast'", ""},
         {"crf without a video", {"--crf", "20"}, "", 2, "they need --video", ""},
         {"preset without a video", {"--preset", "fast"}, "", 2, "they need --video", ""},
+        {"odd width", {"--effects", "gambit", "--size", "1279x720"}, "", 2, "multiples of 4", ""},
+        {"even width the packets do not divide", {"--effects", "gambit", "--size", "1282x720"}, "", 2,
+         "multiples of 4", ""},
+        {"no height", {"--effects", "gambit", "--size", "1280"}, "", 2, "is not WIDTHxHEIGHT", ""},
+        {"zero size", {"--effects", "gambit", "--size", "0x0"}, "", 2, "is not WIDTHxHEIGHT", ""},
+        {"beyond 8K", {"--effects", "gambit", "--size", "7684x4320"}, "", 2, "is not WIDTHxHEIGHT", ""},
+        {"words for a size", {"--effects", "gambit", "--size", "big"}, "", 2, "is not WIDTHxHEIGHT", ""},
+        {"the demo's effects at another size", {"--size", "1280x720"}, "", 2,
+         "starter draws at 1920x1080 only", ""},
+        {"one of the demo's among ours", {"--effects", "gambit,greets", "--size", "3840x2160"}, "", 2,
+         "greets draws at 1920x1080 only", ""},
+        {"hud neither on nor off", {"--effects", "gambit", "--hud", "no"}, "", 2, "neither on nor off", ""},
     };
     for (const ErrorCase& c : cases) {
         std::string out = c.out.empty() ? scratch + "/out" : c.out;
@@ -509,6 +528,7 @@ TEST(CaptureTool, BadInputAndUnwritableOutputFailBeforeAnyFrame)
         EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << c.name << ": " << run.err;
         EXPECT_EQ(run.err.find("wrote"), std::string::npos) << c.name << ": " << run.err;
+        EXPECT_EQ(lineCount(run.err), 1) << c.name << ": " << run.err;
         if (c.out.empty()) {
             EXPECT_FALSE(fs::exists(out)) << c.name << ": the folder was made before the input was checked";
         }
@@ -1049,6 +1069,118 @@ TEST(CaptureTool, VideoPathThatWouldDestroyAFileIsRefused)
     }
     for (const char* name : {"/song.mptm", "/old.mp4", "/target"})
         EXPECT_EQ(readFile(scratch + name), precious) << name;
+}
+
+// ---------------------------------------------------------------------------
+// gambit at other sizes, and without its overlay
+// ---------------------------------------------------------------------------
+
+// gambit's frame at `time` without input, rendered here as the effect
+// renders it (lit, on its scripted flight) at width x height: RGB rows top
+// first, as a PNG holds them.
+std::vector<uint8_t> gambitReference(float time, int width, int height)
+{
+    GambitScene scene = makeGambitScene(GAMBIT_SEGMENTS);
+    placeGambit(&scene, time);
+    GambitSteering steering = gambitSteering();
+    const PointerMove still = {0, 0, 0, 0};
+    CameraView view = steerGambit(&steering, time, GAMBIT_LENGTH, still, 0, width, height);
+    LitFrame lit = makeLitFrame(width, height);
+    std::vector<uint8_t> rows((size_t)width * height * 3), flipped(rows.size());
+    renderGambitLit(&scene, &view, pixelKernels(simdPath()), &lit, rows.data());
+    freeLitFrame(&lit);
+    freeGambitScene(&scene);
+    const size_t row = (size_t)width * 3;
+    for (int y = 0; y < height; y++)
+        std::copy_n(rows.data() + (size_t)y * row, row, flipped.data() + (size_t)(height - 1 - y) * row);
+    return flipped;
+}
+
+// A 3840 x 2160 frame is the effect's render at that size, byte for byte;
+// it traces four rays where 1920 x 1080 traces one, each
+// through the centre of its own pixel: its 2 x 2 boxes averaged give the
+// 1920 x 1080 frame but where an edge, a shadow's rim or a reflection's
+// falls inside a box. Measured at 2 s: a mean difference of 0.55 levels,
+// 1.1 % of the channels more than 16 levels apart; the bounds leave about
+// three times that.
+TEST(CaptureTool, GambitAt4KBoxDownscalesToTheFullHdFrame)
+{
+    NEED_DISPLAY();
+    Rgb frames[2];
+    const char* sizes[2] = {"3840x2160", "1920x1080"};
+    for (int k = 0; k < 2; k++) {
+        std::string out = captureScratch(std::string("gambit-") + sizes[k]);
+        ToolRun run = runCapture(
+            {"--out", out, "--effects", "gambit", "--fps", "1", "--at", "2", "--size", sizes[k], "--hud", "off"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        frames[k] = readPng(frameFile(out, 2));
+    }
+    ASSERT_EQ(frames[0].width, 3840);
+    ASSERT_EQ(frames[0].height, 2160);
+    ASSERT_EQ(frames[1].width, 1920);
+    ASSERT_EQ(frames[1].height, 1080);
+    EXPECT_TRUE(frames[0].pixels == gambitReference(2, 3840, 2160)) << "not 3840 x 2160 rays of the same view";
+    double sum = 0;
+    long far = 0;
+    for (int y = 0; y < 1080; y++)
+        for (int x = 0; x < 1920; x++)
+            for (int c = 0; c < 3; c++) {
+                const int box = frames[0].at(2 * x, 2 * y)[c] + frames[0].at(2 * x + 1, 2 * y)[c] +
+                                frames[0].at(2 * x, 2 * y + 1)[c] + frames[0].at(2 * x + 1, 2 * y + 1)[c];
+                const int difference = std::abs((box + 2) / 4 - frames[1].at(x, y)[c]);
+                sum += difference;
+                far += difference > 16;
+            }
+    const double channels = 1920.0 * 1080 * 3;
+    EXPECT_LT(sum / channels, 1.5);
+    EXPECT_LT(far / channels, 0.03);
+}
+
+// --hud off leaves the three overlay lines out and nothing else: the frame
+// is the overlaid one outside the lines' boxes, and inside them has none of
+// their near-white glyphs or black boxes, at 1280 x 720 as at 1920 x 1080.
+TEST(CaptureTool, HudOffLeavesTheOverlayOutAndNothingElse)
+{
+    NEED_DISPLAY();
+    for (const char* size : {"1280x720", "1920x1080"}) {
+        SCOPED_TRACE(size);
+        Rgb frames[2];
+        const char* huds[2] = {"on", "off"};
+        for (int k = 0; k < 2; k++) {
+            std::string out = captureScratch(std::string("hud-") + huds[k] + "-" + size);
+            ToolRun run = runCapture(
+                {"--out", out, "--effects", "gambit", "--fps", "1", "--at", "1", "--size", size, "--hud", huds[k]});
+            ASSERT_EQ(run.status, 0) << run.err;
+            frames[k] = readPng(frameFile(out, 1));
+        }
+        const Rgb& on = frames[0];
+        const Rgb& off = frames[1];
+        ASSERT_EQ(off.width, on.width);
+        ASSERT_EQ(off.height, on.height);
+        // The longest line, "triangles: 116240", is 17 glyphs from column 8;
+        // the lines stand on rows 8, 28 and 48 from the bottom.
+        const int right = 8 + 17 * 9, top = on.height - (48 + 15);
+        long outside = 0, glyphs[2] = {0, 0}, black[2] = {0, 0};
+        for (int y = 0; y < on.height; y++)
+            for (int x = 0; x < on.width; x++) {
+                const bool corner = x < right && y >= top;
+                const uint8_t *a = on.at(x, y), *b = off.at(x, y);
+                if (!corner) {
+                    outside += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+                    continue;
+                }
+                for (int k = 0; k < 2; k++) {
+                    const uint8_t* p = frames[k].at(x, y);
+                    glyphs[k] += p[0] == 252 && p[1] == 252 && p[2] == 252;
+                    black[k] += p[0] == 0 && p[1] == 0 && p[2] == 0;
+                }
+            }
+        EXPECT_EQ(outside, 0);
+        EXPECT_GT(glyphs[0], 39 * 10) << "the overlay's glyphs where it stands";
+        EXPECT_GT(black[0], 3 * 9 * 15) << "the boxes around its glyphs";
+        EXPECT_EQ(glyphs[1], 0);
+        EXPECT_EQ(black[1], 0);
+    }
 }
 
 } // namespace

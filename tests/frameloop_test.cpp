@@ -236,7 +236,7 @@ TEST(FrameLoop, EveryCallCarriesItsEffectsLengthTheImageAndTheHost)
 {
     Effect a = {1.0f, effectA};
     Effect b = {0.5f, effectB};
-    const EffectHost host = {640, 360, nullptr, nullptr};
+    const EffectHost host = {640, 360, nullptr, nullptr, 640, 360, true};
     uint8_t image[3] = {};
     Script script;
     script.readings = {0.5f, 1.0f, 1.25f, 1.5f, 1.75f, 2.0f};

@@ -51,4 +51,39 @@ TEST(PlayOptions, ParsesWhatItIsGiven)
     }
 }
 
+// --scale takes a decimal from a quarter to one; anything else is refused
+// with the option named, before any window opens.
+TEST(PlayOptions, ScaleTakesAQuarterToOne)
+{
+    const struct {
+        const char* value;
+        bool good;
+        double scale;
+    } cases[] = {
+        {"0.25", true, 0.25}, {"0.5", true, 0.5},    {"1", true, 1},       {"1.0", true, 1},
+        {"0.24", false, 0},   {"1.01", false, 0},    {"0", false, 0},      {"-0.5", false, 0},
+        {"", false, 0},       {"half", false, 0},    {"0.5x", false, 0},   {"nan", false, 0},
+        {"1e-1", false, 0},   {"inf", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("--scale '") + c.value + "'");
+        const char* args[] = {"--scale", c.value};
+        PlayOptions options;
+        std::string error;
+        const int status = parsePlayOptions(2, args, &options, &error);
+        if (!c.good) {
+            EXPECT_EQ(status, 2);
+            EXPECT_NE(error.find("--scale"), std::string::npos) << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_EQ(status, 0) << error;
+        EXPECT_EQ(options.scale, c.scale);
+    }
+    PlayOptions options;
+    std::string error;
+    ASSERT_EQ(parsePlayOptions(0, nullptr, &options, &error), 0);
+    EXPECT_EQ(options.scale, 1) << "the whole window without --scale";
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 // and the ray-traced image scaled to a smaller window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +101,10 @@ TEST(PlayTool, BadArgumentsExitTwoWithOneLine)
         {{"--fps-cap", "-5"}, "--fps-cap '-5'"},
         {{"--fps-cap"}, "--fps-cap needs a value"},
         {{"--no-vsync=1"}, "--no-vsync takes no value"},
+        {{"--scale", "2"}, "--scale '2'"},
+        {{"--scale", "0.1"}, "--scale '0.1'"},
+        {{"--scale=half"}, "--scale 'half'"},
+        {{"--scale"}, "--scale needs a value"},
     };
     for (const BadArguments& c : cases) {
         std::string shown;
@@ -477,6 +482,160 @@ TEST(PlayTool, WindowShowsTheWholeRayTracedImageScaled)
     EXPECT_NEAR((ball.left + ball.right) / 2.0, 480, 3);
     double aspect = (double)(ball.right - ball.left + 1) / (ball.bottom - ball.top + 1);
     EXPECT_NEAR(aspect, 1920 * 0.625 / 1080, 0.12) << ball.right - ball.left + 1 << " x " << ball.bottom - ball.top + 1;
+}
+
+// ---------------------------------------------------------------------------
+// The demo's effects in windows of other sizes and shapes
+// ---------------------------------------------------------------------------
+
+// The columns holding ink (any channel at or above threshold) in
+// [x0, x1) x [y0, y1) of an RGB picture, rows top first.
+struct Columns {
+    int left = 1 << 30, right = -1;
+};
+template <typename Picture>
+Columns inkColumns(const Picture& p, int x0, int y0, int x1, int y1, int threshold)
+{
+    Columns c;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++) {
+            const uint8_t* px = p.at(x, y);
+            if (px[0] >= threshold || px[1] >= threshold || px[2] >= threshold) {
+                c.left = std::min(c.left, x);
+                c.right = std::max(c.right, x);
+            }
+        }
+    return c;
+}
+
+// The greetings only bob up and down, so the columns their ink spans are
+// the same in every frame: in the player's window they are the capture's
+// 1920 x 1080 frame's columns scaled into the fitted box, and the bars
+// beside or above it stay black. (Before, windows smaller than 1920 x 1080
+// showed a corner of the demo's viewport: black at 960 x 540.)
+TEST(PlayTool, DemoEffectsAreFittedToAnyWindow)
+{
+    NEED_PLAYER_DISPLAY();
+    const std::string out = captureScratch("greets-reference");
+    ToolRun capture = runCapture({"--out", out, "--effects", "greets", "--fps", "1", "--at", "1"});
+    ASSERT_EQ(capture.status, 0) << capture.err;
+    const Rgb frame = readPng(out + "/frame-000001.png");
+    ASSERT_EQ(frame.width, 1920);
+    const int threshold = 100;
+    const Columns full = inkColumns(frame, 0, 0, frame.width, frame.height, threshold);
+    ASSERT_LT(full.left, full.right) << "no greetings in the reference frame";
+
+    const struct {
+        int width, height;
+        int x, y, boxWidth, boxHeight; // where the frame lands
+    } windows[] = {
+        {960, 540, 0, 0, 960, 540},
+        {1280, 720, 0, 0, 1280, 720},
+        {800, 600, 0, 75, 800, 450},
+        {1000, 400, 144, 0, 711, 400},
+    };
+    for (const auto& w : windows) {
+        const std::string size = std::to_string(w.width) + "x" + std::to_string(w.height);
+        SCOPED_TRACE(size);
+        PlayerProcess player = startPlayer("fitted-" + size, {"--effects", "greets", "--loop", "--window", size});
+        unsigned long window = playerWindow(&player, 60);
+        ASSERT_NE(window, 0u) << playerErr(player);
+        ASSERT_TRUE(waitForFigure(window, "greets", 60));
+        const ScreenPicture shown = grabWindow(window);
+        ASSERT_TRUE(tapEscape());
+        EXPECT_EQ(waitPlayer(&player, 30), 255);
+        ASSERT_EQ(shown.width, w.width);
+        ASSERT_EQ(shown.height, w.height);
+
+        const double scale = (double)w.boxWidth / 1920;
+        // Linear filtering spreads a column of ink over its neighbours.
+        const double slack = 2 + 1 / scale / 2;
+        const Columns seen = inkColumns(shown, 0, 0, shown.width, shown.height, threshold / 2);
+        EXPECT_NEAR(seen.left, w.x + full.left * scale, slack);
+        EXPECT_NEAR(seen.right, w.x + (full.right + 1) * scale - 1, slack);
+        // Nothing at all outside the box.
+        const Columns leftBar = inkColumns(shown, 0, 0, w.x, w.height, 1);
+        const Columns rightBar = inkColumns(shown, w.x + w.boxWidth, 0, w.width, w.height, 1);
+        const Columns topBar = inkColumns(shown, 0, 0, w.width, w.height - w.y - w.boxHeight, 1);
+        const Columns bottomBar = inkColumns(shown, 0, w.height - w.y, w.width, w.height, 1);
+        EXPECT_EQ(leftBar.right, -1);
+        EXPECT_EQ(rightBar.right, -1);
+        EXPECT_EQ(topBar.right, -1);
+        EXPECT_EQ(bottomBar.right, -1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// gambit at the window's size
+// ---------------------------------------------------------------------------
+struct GambitLook {
+    double lit = 0;  // the share of the window that is not black
+    long glyphs = 0; // the overlay's near-white glyph pixels in the corner
+};
+
+GambitLook gambitLook(const ScreenPicture& p)
+{
+    GambitLook look;
+    long lit = 0;
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++) {
+            const uint8_t* c = p.at(x, y);
+            lit += c[0] > 8 || c[1] > 8 || c[2] > 8;
+            // "triangles: 116240" is the longest line, 17 glyphs from column
+            // 8; the three lines stand on rows 8 to 63 from the bottom.
+            look.glyphs += x < 8 + 17 * 9 && y >= p.height - 63 && c[0] == 252 && c[1] == 252 && c[2] == 252;
+        }
+    look.lit = (double)lit / ((double)p.width * p.height);
+    return look;
+}
+
+// The window's picture of the given size once gambit fills it.
+ScreenPicture gambitShown(unsigned long window, int width, int height)
+{
+    ScreenPicture shown;
+    for (int tries = 0; tries < 100; tries++) {
+        shown = grabWindow(window);
+        if (shown.width == width && shown.height == height && gambitLook(shown).lit > 0.9)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return shown;
+}
+
+// gambit fills the window at half its size scaled up, the overlay's text
+// at the font's own pixels; made larger mid-run, the window is filled
+// again at its new size, the text still the same size.
+TEST(PlayTool, GambitFillsTheWindowAtItsScaleThroughAResize)
+{
+    NEED_PLAYER_DISPLAY();
+    PlayerProcess player =
+        startPlayer("gambit-resized", {"--effects", "gambit", "--loop", "--window", "640x360", "--scale", "0.5"});
+    unsigned long window = playerWindow(&player, 60);
+    ASSERT_NE(window, 0u) << playerErr(player);
+    ASSERT_TRUE(waitForFigure(window, "gambit", 60));
+    const struct {
+        int width, height;
+    } sizes[] = {{640, 360}, {960, 540}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        if (size.width != 640) {
+            const std::string resize = "xdotool windowsize " + std::to_string(window) + " " +
+                                       std::to_string(size.width) + " " + std::to_string(size.height);
+            ASSERT_EQ(system((resize + " >/dev/null 2>&1").c_str()), 0);
+        }
+        const ScreenPicture shown = gambitShown(window, size.width, size.height);
+        ASSERT_EQ(shown.width, size.width);
+        ASSERT_EQ(shown.height, size.height);
+        const GambitLook look = gambitLook(shown);
+        EXPECT_GT(look.lit, 0.9) << "the picture does not fill the window";
+        // About 20 of a 9 x 15 cell are ink, 39 glyphs in all; scaled twice
+        // they would be four times as many.
+        EXPECT_GT(look.glyphs, 39 * 10);
+        EXPECT_LT(look.glyphs, 39 * 45);
+    }
+    EXPECT_TRUE(playerRunning(&player));
+    ASSERT_TRUE(tapEscape());
+    EXPECT_EQ(waitPlayer(&player, 30), 255);
 }
 
 } // namespace

@@ -301,6 +301,36 @@ void printGambitTable(uint8_t* fb)
     setGambitDetail(GAMBIT_SEGMENTS);
 }
 
+// gambit's effect call by the image its host asks for, as the player's
+// window sizes it: the rays and the pixels go with the area, so 960 x 540
+// should cost about a quarter of 1920 x 1080.
+void printGambitSizes(uint8_t* fb)
+{
+    printf("\ngambit's effect call by image size, ms per frame (share of 1920x1080)\n");
+    printf("%-10s %7s %11s %7s\n", "image", "threads", "effect call", "share");
+    const struct {
+        size_t width, height;
+    } sizes[] = {{xscr, yscr}, {1280, 720}, {960, 540}};
+    for (int n : {1, 2}) {
+        omp_set_num_threads(n);
+        double full = 0;
+        for (const auto& size : sizes) {
+            EffectHost host = demoHost;
+            host.width = host.imageWidth = size.width;
+            host.height = host.imageHeight = size.height;
+            float time = 2;
+            const double ms = medianMs([&] {
+                gambitf(EffectFrame{time += 1.0f / 30, GAMBIT_LENGTH, fb, &host});
+                glFinish();
+            });
+            full = full > 0 ? full : ms;
+            char image[24];
+            snprintf(image, sizeof image, "%zux%zu", size.width, size.height);
+            printf("%-10s %7d %11.2f %6.0f%%\n", image, n, ms, 100 * ms / full);
+        }
+    }
+}
+
 // The spotlight image alone at `time`, by instruction set.
 void printSpotlightPaths(float time, uint8_t* fb)
 {
@@ -365,6 +395,7 @@ int main(int argc, char** argv)
     }
     printGambitTable(fb.data());
     printLitGambitTable(fb.data());
+    printGambitSizes(fb.data());
     if (!gambitOnly)
         printSpotlightPaths(spotlightTime, fb.data());
     omp_set_num_threads(threads);

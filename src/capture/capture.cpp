@@ -27,6 +27,7 @@
 #include "capture/videopath.h"
 #include "capture/wav.h"
 #include "effects/chess.h"
+#include "frame_target.h"
 #include "frameloop.h"
 #include "glimmerfall/raytrace.h"
 #include "globals.h"
@@ -76,6 +77,10 @@ struct Capture {
     int64_t lastWritten; // -1 while none is
     std::vector<FileId> written; // the frames whole on disk when written
     std::vector<uint8_t> pixels;
+    // Where the frames are drawn and read: the hidden window at the demo's
+    // size, a frame of the size asked for otherwise.
+    FrameTarget target;
+    GLenum readBuffer;
 
     Soundtrack* sound;
     WavFile wav;
@@ -180,15 +185,16 @@ static void captureReportError(void* ctx)
 static void writeFrame(Capture* c)
 {
     glFinish();
-    glReadBuffer(GL_BACK);
+    const int width = c->options->width, height = c->options->height;
+    glReadBuffer(c->readBuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, (GLsizei)xscr, (GLsizei)yscr, GL_RGB, GL_UNSIGNED_BYTE, c->pixels.data());
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, c->pixels.data());
     // The effects own the rest of the pixel-store state; put back the default.
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
 
     std::string path = c->folder + frameFileName(fileNumber(*c->plan, c->frame));
     std::string why;
-    if (!writeRgbPng(path.c_str(), c->pixels.data(), (int)xscr, (int)yscr, &why)) {
+    if (!writeRgbPng(path.c_str(), c->pixels.data(), width, height, &why)) {
         fail(c, "cannot write " + path + ": " + why);
         return;
     }
@@ -298,7 +304,7 @@ static int readOptions(int argc, char** argv, CaptureOptions* options, CapturePl
         return -1;
     }
     if (status != 0) {
-        fprintf(stderr, "%s: %s\n(%s --help lists the options)\n", PROGRAM, why.c_str(), PROGRAM);
+        fprintf(stderr, "%s: %s (%s --help lists the options)\n", PROGRAM, why.c_str(), PROGRAM);
         return status;
     }
     if (!options->video.empty() && !onPath("ffmpeg")) {
@@ -341,9 +347,26 @@ static int openOutput(const CaptureOptions& options, Capture* c)
     return 0;
 }
 
+// Frames of another size than the hidden window's are drawn off it, and the
+// effects told that size. Returns null, or why that cannot be.
+static const char* drawAtTheSizeAskedFor(Capture* c, EffectHost* host)
+{
+    const int width = c->options->width, height = c->options->height;
+    c->readBuffer = GL_BACK;
+    if (width == (int)host->width && height == (int)host->height)
+        return nullptr;
+    if (!makeFrameTarget(&c->target, width, height))
+        return "cannot make a frame of that size off the window (OpenGL framebuffer objects)";
+    drawIntoFrameTarget(&c->target);
+    c->readBuffer = GL_COLOR_ATTACHMENT0;
+    host->width = (size_t)width;
+    host->height = (size_t)height;
+    return nullptr;
+}
+
 // The hidden window with the effects queued, and the encoder. Returns 0, or
 // 1 with its line printed and no empty soundtrack left behind.
-static int startRendering(Capture* c, vector* queue, uint8_t** fb, float* time, FrameLoopIO* io)
+static int startRendering(Capture* c, vector* queue, uint8_t** fb, float* time, FrameLoopIO* io, EffectHost* host)
 {
     const CaptureOptions& options = *c->options;
     // freeglut would take options such as -display from the capture's own
@@ -355,8 +378,10 @@ static int startRendering(Capture* c, vector* queue, uint8_t** fb, float* time, 
     c->queue = queue;
     const char* failure = startDemo(1, glutArgv, c->ff.queued.data(), (int)c->ff.queued.size(), WINDOW_HIDDEN, io,
                                     queue, fb, time);
+    if (!failure)
+        failure = drawAtTheSizeAskedFor(c, host);
     if (!failure && !options.video.empty() &&
-        !videoStart(&c->video, options.video.c_str(), (int)xscr, (int)yscr, options.fps, options.overwrite,
+        !videoStart(&c->video, options.video.c_str(), options.width, options.height, options.fps, options.overwrite,
                     options.encoding, &stopSignals, &why))
         failure = why.c_str();
     if (failure) {
@@ -370,9 +395,10 @@ static int startRendering(Capture* c, vector* queue, uint8_t** fb, float* time, 
         std::lock_guard<std::mutex> hold(cuelock);
         fillDefaultCues();
     }
-    c->pixels.resize(xscr * yscr * 3);
+    c->pixels.resize((size_t)options.width * options.height * 3);
     return 0;
 }
+
 
 // ---------------------------------------------------------------------------
 // The end: the files finished and what is on disk said in one line.
@@ -500,11 +526,14 @@ int captureMain(int argc, char** argv)
 
     EffectHost host = demoHost;
     host.clock = frameClock;
+    host.imageWidth = (size_t)options.width;
+    host.imageHeight = (size_t)options.height;
+    host.hud = options.hud;
     FrameLoopIO io = captureIO(&c, &host);
     vector queue;
     uint8_t* fb = nullptr;
     float time = 0;
-    if (startRendering(&c, &queue, &fb, &time, &io) != 0) {
+    if (startRendering(&c, &queue, &fb, &time, &io, &host) != 0) {
         soundtrackFree(&sound);
         return 1;
     }

@@ -71,6 +71,12 @@ std::string captureUsage(void)
            "  --overwrite       remove the frames and audio.wav of an earlier capture from DIR\n"
            "                    first (without it such a folder is refused); other files stay;\n"
            "                    and let --video replace an existing file\n"
+           "  --size WxH        frames of W x H pixels, each a multiple of 4, up to " +
+           std::to_string(MAX_FRAME_WIDTH) + "x" + std::to_string(MAX_FRAME_HEIGHT) +
+           ",\n"
+           "                    for gambit (default 1920x1080, the only size of the demo's effects)\n"
+           "  --hud off         leave gambit's overlay lines (lighting, triangles, frame rate)\n"
+           "                    out of the frames (--hud on, the default, keeps them)\n"
            "  --version         print the version\n";
 }
 
@@ -78,6 +84,7 @@ static const OptionSpec SPECS[] = {
     {"--help", false}, {"-h", false},     {"--version", false}, {"--overwrite", false}, {"--out", true}, {"--effects", true},
     {"--fps", true},   {"--from", true},  {"--to", true},         {"--at", true},  {"--video", true},
     {"--crf", true},   {"--preset", true},
+    {"--size", true},  {"--hud", true},
 };
 
 // x264's highest constant rate factor.
@@ -98,6 +105,29 @@ static int applyEncodingOption(const std::string& name, const char* value, Captu
             return 1;
         }
     *error = "--preset '" + std::string(value) + "' is not one of x264's presets: " + presetNames();
+    return 0;
+}
+
+// --size WxH: sides the tracer's packets divide.
+static int applySize(const char* value, CaptureOptions* options, std::string* error)
+{
+    if (!parseSize("--size", value, MAX_FRAME_WIDTH, MAX_FRAME_HEIGHT, &options->width, &options->height, error))
+        return 0;
+    if (options->width % FRAME_SIDE_STEP == 0 && options->height % FRAME_SIDE_STEP == 0)
+        return 1;
+    *error = "--size '" + std::string(value) + "' must be multiples of " + std::to_string(FRAME_SIDE_STEP) +
+             " in width and height";
+    return 0;
+}
+
+static int applyHud(const char* value, CaptureOptions* options, std::string* error)
+{
+    const std::string word = value;
+    if (word == "on" || word == "off") {
+        options->hud = word == "on";
+        return 1;
+    }
+    *error = "--hud '" + word + "' is neither on nor off";
     return 0;
 }
 
@@ -124,6 +154,10 @@ static int applyOption(const std::string& name, const char* value, CaptureOption
     }
     if (name == "--effects")
         return parseEffectList(value, &options->effects, error);
+    if (name == "--size")
+        return applySize(value, options, error);
+    if (name == "--hud")
+        return applyHud(value, options, error);
     if (name == "--fps")
         return parseWholeInt("--fps", value, 1, MAX_FPS, &options->fps, error);
     if (!parseDecimal(name.c_str(), value, 0, MAX_SECONDS, &seconds, error))
@@ -137,9 +171,22 @@ static int applyOption(const std::string& name, const char* value, CaptureOption
     return 1;
 }
 
+// The first effect of the list that cannot draw at the size asked for, or
+// null.
+static const char* fixedSizeEffect(const CaptureOptions& options)
+{
+    if (options.width == (int)xscr && options.height == (int)yscr)
+        return nullptr;
+    for (const Effect* effect : options.effects)
+        if (!drawsAtAnySize(effect))
+            return nameOfEffect(effect);
+    return nullptr;
+}
+
 // What the options cannot ask for together.
 static int checkCombination(const CaptureOptions& options, std::string* error)
 {
+    const char* fixed = fixedSizeEffect(options);
     if (options.out.empty())
         *error = "--out DIR is required";
     else if (options.hasFrom && options.hasTo && options.from > options.to)
@@ -150,6 +197,9 @@ static int checkCombination(const CaptureOptions& options, std::string* error)
         *error = "--crf and --preset set how --video encodes; they need --video";
     else if (!options.at.empty() && !options.video.empty())
         *error = "--video needs a continuous run of frames; it cannot be combined with --at";
+    else if (fixed)
+        *error = std::string(fixed) + " draws at 1920x1080 only; --size " + std::to_string(options.width) + "x" +
+                 std::to_string(options.height) + " is for gambit";
     else
         return 1;
     return 0;

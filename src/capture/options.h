@@ -6,6 +6,7 @@
 
 #include "capture/video.h"
 #include "effect.h"
+#include "globals.h"
 
 struct CaptureOptions {
     std::string out;              // folder for the frames and audio.wav
@@ -20,9 +21,19 @@ struct CaptureOptions {
     VideoEncoding encoding; // --crf and --preset
     bool encodingGiven = false;
     bool overwrite = false; // remove an earlier capture's files from out first
+    // The frames' size, for our effects alone (the demo's are 1920 x 1080).
+    int width = (int)xscr;
+    int height = (int)yscr;
+    bool hud = true; // our effects' overlay lines
     bool help = false;
     bool version = false;
 };
+
+// The largest frame --size takes: 8K. Each side a multiple of the ray
+// tracer's 4 x 4 pixel packets, which also keeps it even for the encoder.
+const int MAX_FRAME_WIDTH = 7680;
+const int MAX_FRAME_HEIGHT = 4320;
+const int FRAME_SIDE_STEP = 4;
 
 // Parses the arguments after the program name. Returns 0, or 2 with the
 // reason in *error for anything the tool cannot run with.

@@ -22,7 +22,7 @@ struct GambitState {
     bool made;
     int segments;
     GambitScene scene;
-    LitFrame lit; // made at the image's size with the scene
+    LitFrame lit; // made at the host's image size, again when that changes
     GambitSteering steering;
     int frames, fps;
     float since;
@@ -31,10 +31,62 @@ struct GambitState {
 };
 GambitState state = {false, GAMBIT_SEGMENTS, {}, {}, {}, 0, 0, -1, true, false};
 
-// One overlay line, its lower-left pixel at (8, y) of the image.
-void drawLine(uint8_t* fb, const char* text, int y)
+const vec3 OVERLAY_COLOUR = vec_make(0.99f, 0.99f, 0.99f);
+
+// The image is the window's own size: it goes on the window pixel for pixel.
+bool imageFillsWindow(const EffectHost* host)
 {
-    blendTextLine(fb, (int)xres, (int)yres, text, vec_make(0.99f, 0.99f, 0.99f), 8, y);
+    return host->imageWidth == host->width && host->imageHeight == host->height;
+}
+
+// One overlay line, its lower-left pixel at (8, y) of the picture. In an
+// image of the window's size it is blended into the image; on an image
+// scaled to the window it is drawn on the window afterwards, so the text
+// keeps the font's own pixels. The glyphs' boxes are opaque either way
+// (their texels' alpha is 0: drawtexture takes the texel whole).
+void drawLine(const EffectFrame& f, const char* text, int y)
+{
+    const EffectHost* host = f.host;
+    if (imageFillsWindow(host)) {
+        blendTextLine(f.fb, (int)host->imageWidth, (int)host->imageHeight, text, OVERLAY_COLOUR, 8, y);
+        return;
+    }
+    Texture t = textLine(text, OVERLAY_COLOUR, 1, 0, 0);
+    glPushAttrib(GL_ENABLE_BIT | GL_PIXEL_MODE_BIT | GL_CURRENT_BIT);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glPixelZoom(1, 1);
+    glWindowPos2i(8, y);
+    glDrawPixels(t.x, GLYPH_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, t.data);
+    glPopAttrib();
+    free(t.data);
+}
+
+// The lighting, the triangle count and the frame rate, bottom left.
+void drawOverlay(const EffectFrame& f)
+{
+    char first[64], second[64];
+    gambitOverlayLines((size_t)state.scene.packed.numtris, state.fps, first, second, sizeof first);
+    drawLine(f, gambitLightingLine(state.lighting), 48);
+    drawLine(f, first, 28);
+    drawLine(f, second, 8);
+}
+
+// The scene on the first call; the lit frame's buffers again whenever the
+// host's image changes size (the player's window was resized).
+void makeState(const EffectHost* host)
+{
+    const int width = (int)host->imageWidth, height = (int)host->imageHeight;
+    if (!state.made) {
+        state.scene = makeGambitScene(state.segments);
+        state.steering = gambitSteering();
+        state.lit = makeLitFrame(width, height);
+        state.made = true;
+    } else if (state.lit.eye.width != width || state.lit.eye.height != height) {
+        freeLitFrame(&state.lit);
+        state.lit = makeLitFrame(width, height);
+    }
 }
 
 // The chess view's movement keys, shift and R.
@@ -95,12 +147,8 @@ bool toggledByPress(bool down, bool* held, bool value)
 
 void gambitf(EffectFrame f)
 {
-    if (!state.made) {
-        state.scene = makeGambitScene(state.segments);
-        state.lit = makeLitFrame((int)xres, (int)yres);
-        state.steering = gambitSteering();
-        state.made = true;
-    }
+    makeState(f.host);
+    const int width = (int)f.host->imageWidth, height = (int)f.host->imageHeight;
     glDisable(GL_BLEND);
     overlayProjection();
 
@@ -111,7 +159,7 @@ void gambitf(EffectFrame f)
     if (input)
         state.lighting =
             toggledByPress(glfwGetKey(input, GLFW_KEY_L) == GLFW_PRESS, &state.toggleHeld, state.lighting);
-    CameraView view = steerGambit(&state.steering, f.time, f.length, move, keys, (int)xres, (int)yres);
+    CameraView view = steerGambit(&state.steering, f.time, f.length, move, keys, width, height);
 
     uint8_t* fb = f.fb;
     placeGambit(&state.scene, f.time);
@@ -121,12 +169,13 @@ void gambitf(EffectFrame f)
         renderGambit(&state.scene, &view, pixelKernels(simdPath()), fb);
 
     countFrame((float)f.host->clock(), &state.frames, &state.fps, &state.since);
-    char first[64], second[64];
-    gambitOverlayLines((size_t)state.scene.packed.numtris, state.fps, first, second, sizeof first);
-    drawLine(fb, gambitLightingLine(state.lighting), 48);
-    drawLine(fb, first, 28);
-    drawLine(fb, second, 8);
-    displayImageCopied(fb, f.host->width, f.host->height);
+    // Into the image before it is shown, or over it on the window after.
+    const bool inImage = imageFillsWindow(f.host);
+    if (f.host->hud && inImage)
+        drawOverlay(f);
+    displayImageSized(fb, (size_t)width, (size_t)height, f.host->width, f.host->height);
+    if (f.host->hud && !inImage)
+        drawOverlay(f);
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

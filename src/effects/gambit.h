@@ -6,7 +6,10 @@
 // The eye flies a scripted path around the board; in a window that takes
 // input (the host's input set), the chess view's controls take over once the
 // pointer moves or a movement key is held. An overlay in the demo's bitmap
-// font gives the lighting, the triangle count and the frame rate.
+// font gives the lighting, the triangle count and the frame rate (unless the
+// host's hud is off), at the font's own pixel size in the window's corner.
+// The image is the host's imageWidth x imageHeight, shown scaled to the
+// window; its buffers are made again when that size changes.
 #pragma once
 
 #include <cstdint>

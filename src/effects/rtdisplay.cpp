@@ -34,27 +34,34 @@ struct ImageTarget {
 };
 ImageTarget target = {nullptr, 0, 0, 0, 0};
 
-bool targetIsCurrent(void)
+bool targetIsCurrent(size_t imageWidth, size_t imageHeight)
 {
     return target.context == glfwGetCurrentContext() && target.texture != 0 && glIsTexture(target.texture) &&
-           target.width == xres && target.height == yres;
+           target.width == imageWidth && target.height == imageHeight;
 }
 
 // Unsized GL_RGBA with the pixels' own format and type lets the driver store
 // the texture in that order, so that each upload is a plain copy (a sized
 // GL_RGBA8 gets red-first storage, and every upload a byte shuffle).
-void makeTarget(void)
+void makeTarget(size_t imageWidth, size_t imageHeight)
 {
+    // Another size: the old names go, so a player that changes size many
+    // times holds one texture.
+    if (target.context == glfwGetCurrentContext() && target.texture != 0) {
+        glDeleteTextures(1, &target.texture);
+        if (target.framebuffer != 0)
+            glDeleteFramebuffers(1, &target.framebuffer);
+    }
     target.context = glfwGetCurrentContext();
-    target.width = xres;
-    target.height = yres;
+    target.width = imageWidth;
+    target.height = imageHeight;
     glGenTextures(1, &target.texture);
     glBindTexture(GL_TEXTURE_2D, target.texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (GLsizei)xres, (GLsizei)yres, 0, GL_BGRA,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (GLsizei)imageWidth, (GLsizei)imageHeight, 0, GL_BGRA,
                  GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
     target.framebuffer = 0;
     if (!GLEW_VERSION_3_0 && !GLEW_ARB_framebuffer_object)
@@ -74,10 +81,9 @@ void makeTarget(void)
 // The image widened to four bytes a pixel by the OpenMP threads: the driver
 // would rearrange RGB on one thread (2.6 ms at 1920 x 1080 against 0.6 to 1
 // on two), while it takes BGRA as a copy. Grows once, then reused.
-const uint8_t* widened(const uint8_t* fb)
+const uint8_t* widened(const uint8_t* fb, size_t pixels)
 {
     static std::vector<uint8_t> bgra;
-    const size_t pixels = xres * yres;
     bgra.resize(pixels * BGRA_BYTES);
     widenToBgra(fb, bgra.data(), pixels);
     return bgra.data();
@@ -120,42 +126,57 @@ void drawTexturedQuad(size_t width, size_t height)
     glMatrixMode(GL_MODELVIEW);
 }
 
-// A framebuffer blit: no blending, texturing or matrices take part.
-void blitToWindow(size_t width, size_t height)
+// A framebuffer blit into whatever is drawn into (the window, or a tool's
+// frame of its own size): no blending, texturing or matrices take part.
+void blitImage(size_t width, size_t height, GLenum filter)
 {
-    GLint read = 0, draw = 0;
+    GLint read = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target.framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, (GLint)xres, (GLint)yres, 0, 0, (GLint)width, (GLint)height, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
+    glBlitFramebuffer(0, 0, (GLint)target.width, (GLint)target.height, 0, 0, (GLint)width, (GLint)height,
+                      GL_COLOR_BUFFER_BIT, filter);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)read);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)draw);
+}
+
+void showBgraImage(const uint8_t* bgra, size_t imageWidth, size_t imageHeight, size_t width, size_t height,
+                   GLenum filter)
+{
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT);
+    if (!targetIsCurrent(imageWidth, imageHeight))
+        makeTarget(imageWidth, imageHeight);
+    glBindTexture(GL_TEXTURE_2D, target.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)imageWidth, (GLsizei)imageHeight, GL_BGRA,
+                    GL_UNSIGNED_INT_8_8_8_8_REV, bgra);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (target.framebuffer != 0)
+        blitImage(width, height, filter);
+    else
+        drawTexturedQuad(width, height);
+    glPopAttrib();
 }
 
 } // namespace
 
 void displayBgraImage(const uint8_t* bgra, size_t width, size_t height)
 {
-    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT);
-    if (!targetIsCurrent())
-        makeTarget();
-    glBindTexture(GL_TEXTURE_2D, target.texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)xres, (GLsizei)yres, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                    bgra);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (target.framebuffer != 0)
-        blitToWindow(width, height);
-    else
-        drawTexturedQuad(width, height);
-    glPopAttrib();
+    showBgraImage(bgra, xres, yres, width, height, GL_NEAREST);
+}
+
+void displayBgraImageSized(const uint8_t* bgra, size_t imageWidth, size_t imageHeight, size_t width, size_t height)
+{
+    const bool same = imageWidth == width && imageHeight == height;
+    showBgraImage(bgra, imageWidth, imageHeight, width, height, same ? GL_NEAREST : GL_LINEAR);
 }
 
 void displayImageCopied(const uint8_t* fb, size_t width, size_t height)
 {
-    displayBgraImage(widened(fb), width, height);
+    displayBgraImage(widened(fb, xres * yres), width, height);
+}
+
+void displayImageSized(const uint8_t* fb, size_t imageWidth, size_t imageHeight, size_t width, size_t height)
+{
+    displayBgraImageSized(widened(fb, imageWidth * imageHeight), imageWidth, imageHeight, width, height);
 }
 
 void displayImageOpaque(const uint8_t* fb, size_t width, size_t height)

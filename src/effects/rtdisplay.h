@@ -15,16 +15,23 @@ void displayImage(const uint8_t* fb, size_t width, size_t height);
 // on the window, its lower-left corner at the window's, filling its width x
 // height pixels. Uploaded to a texture kept between frames, stored in the pixels'
 // own order so the upload is a copy, then copied to the window by a
-// framebuffer blit with nearest pixels (at 1:1 every window pixel is its
-// image pixel byte for byte; another window size takes the image pixel
-// under each window pixel). Neither blending nor texturing nor the matrices
+// framebuffer blit into the framebuffer bound for drawing, with nearest
+// pixels (at 1:1 every window pixel is its image pixel byte for byte;
+// another window size takes the image pixel under each window pixel). Neither blending nor texturing nor the matrices
 // take part, and every binding and enable it changes is put back. Without
 // framebuffer objects the texture is drawn on a window-filling quad
 // instead. The window's context must be current.
 void displayBgraImage(const uint8_t* bgra, size_t width, size_t height);
 
+// displayBgraImage of an image of imageWidth x imageHeight instead: at
+// another size than the window's the blit filters linearly.
+void displayBgraImageSized(const uint8_t* bgra, size_t imageWidth, size_t imageHeight, size_t width, size_t height);
+
 // displayBgraImage of the RGB image fb, widened on the OpenMP threads.
 void displayImageCopied(const uint8_t* fb, size_t width, size_t height);
+
+// displayImageCopied of an RGB image of imageWidth x imageHeight.
+void displayImageSized(const uint8_t* fb, size_t imageWidth, size_t imageHeight, size_t width, size_t height);
 
 // For an image that covers what lies under it (no blending with the
 // window): the window's pixels and state as displayImage leaves them (raster

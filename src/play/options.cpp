@@ -19,7 +19,12 @@ std::string playUsage(void)
            "  --loop          start the list again when it runs out\n"
            "  --window WxH    a window of W x H pixels instead of fullscreen (at most " +
            std::to_string(MAX_WINDOW_WIDTH) + "x" + std::to_string(MAX_WINDOW_HEIGHT) +
-           ")\n"
+           ");\n"
+           "                  the demo's effects draw at 1920x1080 and are fitted to the\n"
+           "                  window, black bars where its shape differs; gambit traces\n"
+           "                  at the window's own size\n"
+           "  --scale F       trace gambit at F (0.25 to 1) of the window's size and scale it\n"
+           "                  up, to hold the frame rate on a slow machine (default 1)\n"
            "  --vsync         wait for the display's refresh at each frame (the default)\n"
            "  --no-vsync      show each frame as soon as it is drawn\n"
            "  --fps-cap N     at most N frames a second (1 to " +
@@ -73,7 +78,8 @@ int parsePlayOptions(int argc, const char* const* argv, PlayOptions* options, st
     static const OptionSpec specs[] = {{"--help", false}, {"-h", false},       {"--list", false},
                                        {"--loop", false}, {"--effects", true}, {"--window", true},
                                        {"--version", false},
-                                       {"--vsync", false}, {"--no-vsync", false}, {"--fps-cap", true}};
+                                       {"--vsync", false}, {"--no-vsync", false}, {"--fps-cap", true},
+                                       {"--scale", true}};
     ArgCursor cursor = {argc, argv, 0};
     const OptionSpec* spec;
     const char* value;
@@ -95,6 +101,8 @@ int parsePlayOptions(int argc, const char* const* argv, PlayOptions* options, st
             ok = parseEffectList(value, &options->effects, error);
         else if (isFrameRateOption(name))
             ok = parseFrameRateOption(name, value, options, error);
+        else if (name == "--scale")
+            ok = parseDecimal("--scale", value, MIN_SCALE, MAX_SCALE, &options->scale, error);
         else if (name == "--window")
             ok = parseSize("--window", value, MAX_WINDOW_WIDTH, MAX_WINDOW_HEIGHT, &options->width,
                            &options->height, error);

@@ -13,6 +13,7 @@ struct PlayOptions {
     int height = 0;
     bool vsync = true;            // swap with the display's refresh
     int fpsCap = 0;               // at most this many frames a second; 0: no cap
+    double scale = 1; // our effects' image, as a fraction of the window
     bool list = false;
     bool help = false;
     bool version = false;
@@ -27,6 +28,9 @@ const int MAX_WINDOW_HEIGHT = 2160;
 // The highest --fps-cap: beyond it the cap's sleeps are shorter than the
 // system's timer grain and hold nothing.
 const int MAX_FPS_CAP = 1000;
+// The range --scale takes: below a quarter the picture is a blur.
+const double MIN_SCALE = 0.25;
+const double MAX_SCALE = 1;
 
 // Parses the arguments after the program name. Returns 0, or 2 with the
 // reason in *error for anything the player cannot run with.

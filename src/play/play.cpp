@@ -1,12 +1,15 @@
 #include "play/play.h"
 
+#include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "effects/chess.h"
 #include "effects/gambit.h"
+#include "frame_target.h"
 #include "frameloop.h"
 #include "glimmerfall/raytrace.h"
 #include "globals.h"
@@ -16,6 +19,7 @@
 #include "effect_list.h"
 #include "play/fullscreen.h"
 #include "play/help.h"
+#include "play/image_size.h"
 #include "play/options.h"
 #include "play/pace.h"
 #include "play/restart.h"
@@ -40,6 +44,12 @@ struct Player {
     bool showHelp;    // H: the keys' panel over every frame
     HelpPanel help;
     WindowPlace windowed; // where F puts the window back
+    EffectHost* host;  // what the effects are given; sized frame by frame
+    // The demo's effects draw into this as into the demo's window, and it
+    // is scaled to the player's window (no framebuffer objects: they draw
+    // on the window, as before).
+    FrameTarget demoWindow;
+    bool intoTarget; // the front effect of this frame draws into demoWindow
 };
 
 // The name of the effect in front, for screenshots.
@@ -83,6 +93,35 @@ static void stepThroughTheList(Player* p)
     p->viewer.pausedFor += elapsed;
     if (vector_get(p->queue, 0) == findEffect("inthespotlight"))
         restartSpotlight();
+}
+
+// Picks what the front effect draws into, sizes the host for it from the
+// window's size now (which a resize or a change to fullscreen changes), and
+// clears it.
+static void prepareTarget(Player* p)
+{
+    int width = 0, height = 0;
+    glfwGetFramebufferSize(win, &width, &height);
+    const Effect* front = vector_total(p->queue) ? (const Effect*)vector_get(p->queue, 0) : nullptr;
+    p->intoTarget = p->demoWindow.framebuffer != 0 && front && !drawsAtAnySize(front);
+    if (p->intoTarget) {
+        drawIntoFrameTarget(&p->demoWindow);
+        p->host->width = (size_t)p->demoWindow.width;
+        p->host->height = (size_t)p->demoWindow.height;
+    } else {
+        drawIntoWindow(width, height);
+        p->host->width = (size_t)std::max(width, 1);
+        p->host->height = (size_t)std::max(height, 1);
+        // No larger than the image start-up made room for.
+        playerImageSize(width, height, p->options->scale, MAX_WINDOW_WIDTH, MAX_WINDOW_HEIGHT, &p->host->imageWidth,
+                        &p->host->imageHeight);
+    }
+    demoIO.clear(nullptr);
+}
+
+static void playClear(void* ctx)
+{
+    prepareTarget((Player*)ctx);
 }
 
 static int playEscapePressed(void* ctx)
@@ -165,6 +204,8 @@ static int playRetired(void* ctx)
     if (vector_total(p->queue) && vector_get(p->queue, 0) == findEffect("inthespotlight"))
         restartSpotlight();
     p->frontStart = playClock(p);
+    // Nothing is drawn yet in this frame; the new front may draw elsewhere.
+    prepareTarget(p);
     return 1;
 }
 
@@ -172,6 +213,11 @@ static void playSwap(void* ctx)
 {
     Player* p = (Player*)ctx;
     const Effect* front = vector_total(p->queue) ? (const Effect*)vector_get(p->queue, 0) : nullptr;
+    if (p->intoTarget) {
+        int width = 0, height = 0;
+        glfwGetFramebufferSize(win, &width, &height);
+        showFrameTarget(&p->demoWindow, width, height);
+    }
     std::string title;
     if (titleTick(&p->title, front, glfwGetTime(), &title))
         glfwSetWindowTitle(win, title.c_str());
@@ -215,8 +261,12 @@ int playMain(int argc, char** argv)
         mode = WINDOW_WINDOWED;
     }
     vector queue;
-    Player player = {&options,    &queue, TitleCounter(), 0, ViewerKeys(), false, 0, FramePace(), false,
-                     helpPanel(), WindowPlace()};
+    // Start-up makes fb large enough for the largest image the player
+    // traces; each frame then sizes the image to the window.
+    host.imageWidth = MAX_WINDOW_WIDTH;
+    host.imageHeight = MAX_WINDOW_HEIGHT;
+    Player player = {&options,    &queue,        TitleCounter(), 0, ViewerKeys(), false, 0, FramePace(), false,
+                     helpPanel(), WindowPlace(), &host,          {}, false};
     player.pace.cap = options.fpsCap;
     FrameLoopIO io = demoIO;
     io.ctx = &player;
@@ -225,6 +275,7 @@ int playMain(int argc, char** argv)
     io.retired = playRetired;
     io.clock = playClock;
     io.escapePressed = playEscapePressed;
+    io.clear = playClear;
     io.host = &host;
 
     // The player's own window class, not the demo's: window managers and
@@ -253,6 +304,7 @@ int playMain(int argc, char** argv)
     steerWithPointer(win, &player.focusChanges);
     listenForViewerKeys(win, &player.viewer);
     host.input = win;
+    makeFrameTarget(&player.demoWindow, (int)xscr, (int)yscr);
     player.frontStart = time;
     return runFrameLoop(&queue, fb, time, &io, stdout);
 }
