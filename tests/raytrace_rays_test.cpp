@@ -267,11 +267,13 @@ TEST_P(FaceRectangles, HoldEveryRayATriangleAccepts)
     const double o[3] = {origin.x, origin.y, origin.z};
     std::vector<float> reach(sc.tris.size());
     reachFromOrigin(&sc.packed, o, reach.data());
+    std::vector<float> nearest(sc.tris.size());
+    nearestFromOrigin(&sc.packed, o, reach.data(), 1.0, nearest.data());
     std::vector<FaceRect> rects[RAY_FACES];
     const FaceBounds everywhere = {-1, -1, 1, 1, 0, INFINITY, 1, 1};
     for (int f = 0; f < RAY_FACES; f++) {
         rects[f].resize(sc.tris.size());
-        rectsOnFace(&sc.packed, o, reach.data(), f, everywhere, rects[f].data());
+        rectsOnFace(&sc.packed, o, reach.data(), nearest.data(), f, everywhere, rects[f].data());
     }
     int accepted = 0, outside = 0;
     for (size_t i = 0; i < sc.tris.size(); i++) {

@@ -46,8 +46,8 @@ struct Player {
     WindowPlace windowed; // where F puts the window back
     EffectHost* host;  // what the effects are given; sized frame by frame
     // The demo's effects draw into this as into the demo's window, and it
-    // is scaled to the player's window (no framebuffer objects: they draw
-    // on the window, as before).
+    // is scaled to the player's window (where the context has no
+    // framebuffer objects, they draw on the window itself).
     FrameTarget demoWindow;
     bool intoTarget; // the front effect of this frame draws into demoWindow
 };

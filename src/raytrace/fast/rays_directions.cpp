@@ -427,7 +427,7 @@ void traceSharedOrigin(RaySet* r, const RayPlacing& p, const PackedScene* s, Ray
         if (p.faces[f].count == 0)
             continue;
         Mark m = mark(&arena);
-        rectsOnFace(s, p.origin, reach, f, p.faces[f], rects);
+        rectsOnFace(s, p.origin, reach, nearest, f, p.faces[f], rects);
         traceTiles(base, p, f * p.side * p.side, binPrims(p.side, rects, numprims, &arena));
         release(&arena, m);
     }

@@ -28,8 +28,9 @@ Seen seenOnFace(const double q[3], int f)
     const int a = f / 2, b = (a + 1) % 3, c = (a + 2) % 3;
     Seen s;
     s.w = f % 2 ? -q[a] : q[a];
-    s.x = q[b] / s.w;
-    s.y = q[c] / s.w;
+    const double inv = 1 / s.w; // a rounding more than two quotients, far below the margins
+    s.x = q[b] * inv;
+    s.y = q[c] * inv;
     return s;
 }
 
@@ -133,15 +134,19 @@ FaceRect rectSeeing(const double (*q)[3], int n, double slack, int f, FaceRect a
 }
 
 // Whether every hit on the hull of the points, or within slack of it, is
-// farther from the origin than `tmax` allows or nearer than `tmin` allows
-// (directions being unit vectors to within float rounding).
-bool outOfReach(const double (*q)[3], int n, double slack, double tmin, double tmax)
+// farther from the origin than `tmax` allows (no hit nearer than `nearest`)
+// or nearer than `tmin` allows (directions being unit vectors to within
+// float rounding).
+bool outOfReach(const double (*q)[3], int n, double slack, double nearest, double tmin, double tmax)
 {
+    if (nearest > tmax * 1.0001)
+        return true;
+    if (!(tmin > 0))
+        return false;
     double farthest2 = 0;
     for (int i = 0; i < n; i++)
         farthest2 = greater(farthest2, q[i][0] * q[i][0] + q[i][1] * q[i][1] + q[i][2] * q[i][2]);
-    const double farthest = std::sqrt(farthest2), nearest = boxGap(q, n) - slack;
-    return nearest > tmax * 1.0001 || (farthest + slack) * 1.0001 < tmin;
+    return (std::sqrt(farthest2) + slack) * 1.0001 < tmin;
 }
 
 } // namespace
@@ -162,14 +167,14 @@ void reachFromOrigin(const PackedScene* s, const double origin[3], float* reach)
     }
 }
 
-void rectsOnFace(const PackedScene* s, const double origin[3], const float* reach, int f, const FaceBounds& face,
-                 FaceRect* rects)
+void rectsOnFace(const PackedScene* s, const double origin[3], const float* reach, const float* nearest, int f,
+                 const FaceBounds& face, FaceRect* rects)
 {
     const int ns = s->numspheres;
     const FaceRect all = {face.x0, face.y0, face.x1, face.y1};
 #pragma omp parallel for schedule(static)
     for (int i = 0; i < ns + s->numtris; i++) {
-        double q[8][3], slack = reach[i];
+        double q[8][3], slack = reach[i], near;
         int n;
         if (slack < 0) {
             rects[i] = NOWHERE;
@@ -182,6 +187,7 @@ void rectsOnFace(const PackedScene* s, const double origin[3], const float* reac
                     q[c][k] = S.centre[k] + (c >> k & 1 ? slack : -slack) - origin[k];
             n = 8;
             slack = 0;
+            near = boxGap(q, n);
         } else {
             const PackedTriangle& T = s->tris[i - ns];
             for (int k = 0; k < 3; k++) {
@@ -190,7 +196,8 @@ void rectsOnFace(const PackedScene* s, const double origin[3], const float* reac
                 q[2][k] = q[0][k] + T.v[k];
             }
             n = 3;
+            near = nearest[i - ns];
         }
-        rects[i] = outOfReach(q, n, slack, face.tmin, face.tmax) ? NOWHERE : rectSeeing(q, n, slack, f, all);
+        rects[i] = outOfReach(q, n, slack, near, face.tmin, face.tmax) ? NOWHERE : rectSeeing(q, n, slack, f, all);
     }
 }

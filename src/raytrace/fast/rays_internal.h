@@ -76,9 +76,10 @@ void reachFromOrigin(const PackedScene* s, const double origin[3], float* reach)
 
 // Each primitive's rectangle on face f, holding every position of the
 // face's rays (spanning `b`) whose test it can pass; NOWHERE for those no
-// ray of the face can hit.
-void rectsOnFace(const PackedScene* s, const double origin[3], const float* reach, int f, const FaceBounds& b,
-                 FaceRect* rects);
+// ray of the face can hit (nearest by triangle, as nearestFromOrigin gives
+// it for these rays).
+void rectsOnFace(const PackedScene* s, const double origin[3], const float* reach, const float* nearest, int f,
+                 const FaceBounds& b, FaceRect* rects);
 
 // nearest[i], for triangle i of s: a distance below any the triangle's test
 // can give a ray from the origin whose direction is at most `longest` long
