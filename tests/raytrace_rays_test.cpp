@@ -109,6 +109,29 @@ void rangesAtASurface(const TestScene& sc, std::mt19937& g, TestRays& r)
     }
 }
 
+// Rays straight down from just above the floor, each ending exactly at its
+// floor hit or one float before it: every ray of a part of the cube of
+// directions ends at nearly the same distance, where the floor lies, so a
+// triangle taken for beyond them all by the least margin would be lost.
+void ontoTheFloorBelow(const TestScene& sc, std::mt19937& g, TestRays& r)
+{
+    // Over a corner of the floor (the mixed scene's spans -5 to 5 in x and
+    // z), clear of the scene's other triangles.
+    const vec3 o = vec_make(-4.7f, sc.floorY + 0.1f, -4.7f);
+    TestRays probe;
+    for (int k = 0; k < 4000; k++) {
+        const float a = uniform(g, 0, 6.2831853f), radius = uniform(g, 0, 0.05f);
+        probe.add(o, vec_norm(vec_make(radius * cosf(a), -1, radius * sinf(a))), 0, INFINITY);
+    }
+    probe.traceBrute(sc);
+    for (int k = 0; k < probe.count(); k++) {
+        const vec3 d = vec_make(probe.dx[k], probe.dy[k], probe.dz[k]);
+        const float t = probe.hit[k] < 0 ? 0.5f : probe.t[k];
+        r.add(o, d, 0, t);
+        r.add(o, d, 0, nextafterf(t, 0));
+    }
+}
+
 // Rays aimed at the triangles' corners and the middles of their edges,
 // from one far point and from points of their own: where a hit or a miss
 // comes down to the tests' rounding, which the traversal's margins must
@@ -161,7 +184,8 @@ const RaySetCase CASES[] = {
     {"incoherent", incoherent},      {"from a light", fromALight},
     {"every direction", everyDirection}, {"beyond a start", beyondAStart},
     {"from surfaces", fromSurfaces},  {"along faces", alongFaces},
-    {"ranges at a surface", rangesAtASurface}, {"at corners from afar", atCornersFromAfar},
+    {"ranges at a surface", rangesAtASurface}, {"onto the floor below", ontoTheFloorBelow},
+    {"at corners from afar", atCornersFromAfar},
     {"at corners from anywhere", atCornersFromAnywhere}, {"one ray", oneRay},
     {"no rays", noRays},              {"invalid rays", invalidRays},
 };

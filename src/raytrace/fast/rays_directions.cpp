@@ -33,7 +33,11 @@ struct TilePrims {
     int* prims;
 };
 
-TilePrims binPrims(int side, const FaceRect* rects, int numprims, Arena* a)
+// A primitive goes to the tiles its rectangle reaches, unless it is a
+// triangle wholly beyond every ray of the tile (tileFar: the face's cells'
+// largest t; nearest by triangle).
+TilePrims binPrims(int side, const FaceRect* rects, int numprims, int numspheres, const float* tileFar,
+                   const float* nearest, Arena* a)
 {
     const int tiles = side * side;
     TilePrims l;
@@ -47,8 +51,11 @@ TilePrims binPrims(int side, const FaceRect* rects, int numprims, Arena* a)
                 continue;
             const int x0 = tileOf(r.x0, side), x1 = tileOf(r.x1, side);
             const int y0 = tileOf(r.y0, side), y1 = tileOf(r.y1, side);
+            const float near = p < numspheres ? 0.0f : nearest[p - numspheres];
             for (int ty = y0; ty <= y1; ty++)
                 for (int tx = x0; tx <= x1; tx++) {
+                    if (tileFar[ty * side + tx] < near)
+                        continue;
                     if (pass == 0)
                         l.start[ty * side + tx + 1]++;
                     else
@@ -428,7 +435,9 @@ void traceSharedOrigin(RaySet* r, const RayPlacing& p, const PackedScene* s, Ray
             continue;
         Mark m = mark(&arena);
         rectsOnFace(s, p.origin, reach, nearest, f, p.faces[f], rects);
-        traceTiles(base, p, f * p.side * p.side, binPrims(p.side, rects, numprims, &arena));
+        const int firstCell = f * p.side * p.side;
+        traceTiles(base, p, firstCell,
+                   binPrims(p.side, rects, numprims, s->numspheres, p.cellFar + firstCell, nearest, &arena));
         release(&arena, m);
     }
     freeArena(&arena);

@@ -59,6 +59,7 @@ struct RayPlacing {
     // order[cellStart[c] .. cellStart[c + 1]).
     int* cellStart;
     int* order;
+    float* cellFar; // the largest t of each cell's rays (0 for none)
     FaceBounds faces[RAY_FACES];
 };
 

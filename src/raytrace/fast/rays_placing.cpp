@@ -101,6 +101,9 @@ RayPlacing placeRays(const RaySet* r, Arena* a)
     int* cell = takeArray<int>(a, r->count);
     int* counts = takeArray<int>(a, (size_t)threads * cells); // then each thread's next place per cell
     memset(counts, 0, (size_t)threads * cells * sizeof(int));
+    float* fars = takeArray<float>(a, (size_t)threads * cells); // each thread's largest t per cell
+    memset(fars, 0, (size_t)threads * cells * sizeof(float));
+    p.cellFar = takeArray<float>(a, cells);
     const uint32_t ox = bitsOf(p.origin[0]), oy = bitsOf(p.origin[1]), oz = bitsOf(p.origin[2]);
     int differ = 0;
 #pragma omp parallel num_threads(threads) reduction(+ : differ)
@@ -108,6 +111,7 @@ RayPlacing placeRays(const RaySet* r, Arena* a)
         const int me = omp_get_thread_num(), team = omp_get_num_threads();
         const int from = (int)((long long)r->count * me / team), to = (int)((long long)r->count * (me + 1) / team);
         int* mine = counts + (size_t)me * cells;
+        float* myFar = fars + (size_t)me * cells;
         FaceBounds bounds[RAY_FACES];
         for (FaceBounds& b : bounds)
             b = NO_BOUNDS;
@@ -116,6 +120,7 @@ RayPlacing placeRays(const RaySet* r, Arena* a)
             if (cell[k] < 0)
                 continue;
             mine[cell[k]]++;
+            myFar[cell[k]] = greater(myFar[cell[k]], r->t[k]);
             differ += bitsOf(r->ox[k]) != ox || bitsOf(r->oy[k]) != oy || bitsOf(r->oz[k]) != oz;
         }
 #pragma omp critical(rays_placing_bounds)
@@ -129,6 +134,9 @@ RayPlacing placeRays(const RaySet* r, Arena* a)
             int at = 0;
             for (int c = 0; c < cells; c++) {
                 p.cellStart[c] = at;
+                p.cellFar[c] = 0;
+                for (int t = 0; t < team; t++)
+                    p.cellFar[c] = greater(p.cellFar[c], fars[(size_t)t * cells + c]);
                 for (int t = 0; t < team; t++) {
                     const int n = counts[(size_t)t * cells + c];
                     counts[(size_t)t * cells + c] = at;
