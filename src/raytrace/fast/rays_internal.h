@@ -49,7 +49,6 @@ struct FaceBounds {
 
 struct RayPlacing {
     int valid;        // rays that can hit anything (raySetRayValid)
-    bool shared;      // every valid ray starts at `origin`, bit for bit
     double origin[3]; // the first valid ray's
     int side;         // tiles to a face's side
     float* px;        // each valid ray's position, by ray position
@@ -87,6 +86,10 @@ void rectsOnFace(const PackedScene* s, const double origin[3], const float* reac
 // (reach as reachFromOrigin gives it).
 void nearestFromOrigin(const PackedScene* s, const double origin[3], const float* reach, double longest,
                        float* nearest);
+
+// The valid rays of r (raySetRayValid) into list, in order; returns how
+// many, and in *shared whether they all start at one origin, bit for bit.
+int listValidRays(const RaySet* r, int* list, bool* shared, Arena* a);
 
 // The rays of r placed, in memory from the arena.
 RayPlacing placeRays(const RaySet* r, Arena* a);

@@ -1,7 +1,8 @@
-// Where the rays of a set point: each valid ray's face of the cube of
-// directions around its origin, its position on that face and its tile,
-// the rays grouped by face and tile, and whether they share one origin
-// (see rays_internal.h). One pass over the rays, on the OpenMP threads.
+// Which rays of a set are valid and whether they share one origin; for
+// those that do, where they point: each valid ray's face of the cube of
+// directions around the origin, its position on that face and its tile,
+// the rays grouped by face and tile (see rays_internal.h). Passes over the
+// rays on the OpenMP threads.
 #include <omp.h>
 
 #include <cmath>
@@ -78,12 +79,48 @@ int placeRay(const RaySet* r, int k, int side, RayPlacing* p, FaceBounds* bounds
 
 } // namespace
 
+int listValidRays(const RaySet* r, int* list, bool* shared, Arena* a)
+{
+    *shared = true;
+    const int first = firstValid(r);
+    if (first < 0)
+        return 0;
+    const uint32_t ox = bitsOf(r->ox[first]), oy = bitsOf(r->oy[first]), oz = bitsOf(r->oz[first]);
+    const int threads = omp_get_max_threads();
+    int* counts = takeArray<int>(a, (size_t)threads); // then each thread's first place
+    int differ = 0, total = 0;
+#pragma omp parallel num_threads(threads) reduction(+ : differ)
+    {
+        const int me = omp_get_thread_num(), team = omp_get_num_threads();
+        const int from = (int)((long long)r->count * me / team), to = (int)((long long)r->count * (me + 1) / team);
+        int valid = 0;
+        for (int k = from; k < to; k++)
+            if (raySetRayValid(r, k)) {
+                valid++;
+                differ += bitsOf(r->ox[k]) != ox || bitsOf(r->oy[k]) != oy || bitsOf(r->oz[k]) != oz;
+            }
+        counts[me] = valid;
+#pragma omp barrier
+#pragma omp single
+        for (int t = 0; t < team; t++) {
+            const int n = counts[t];
+            counts[t] = total;
+            total += n;
+        }
+        int at = counts[me];
+        for (int k = from; k < to; k++)
+            if (raySetRayValid(r, k))
+                list[at++] = k;
+    }
+    *shared = differ == 0;
+    return total;
+}
+
 RayPlacing placeRays(const RaySet* r, Arena* a)
 {
     RayPlacing p;
     const int first = firstValid(r);
     p.valid = 0;
-    p.shared = true;
     p.side = (int)std::sqrt((double)r->count / TILE_RAYS);
     p.side = p.side < 1 ? 1 : p.side > MOST_TILES ? MOST_TILES : p.side;
     for (FaceBounds& b : p.faces)
@@ -104,9 +141,7 @@ RayPlacing placeRays(const RaySet* r, Arena* a)
     float* fars = takeArray<float>(a, (size_t)threads * cells); // each thread's largest t per cell
     memset(fars, 0, (size_t)threads * cells * sizeof(float));
     p.cellFar = takeArray<float>(a, cells);
-    const uint32_t ox = bitsOf(p.origin[0]), oy = bitsOf(p.origin[1]), oz = bitsOf(p.origin[2]);
-    int differ = 0;
-#pragma omp parallel num_threads(threads) reduction(+ : differ)
+#pragma omp parallel num_threads(threads)
     {
         const int me = omp_get_thread_num(), team = omp_get_num_threads();
         const int from = (int)((long long)r->count * me / team), to = (int)((long long)r->count * (me + 1) / team);
@@ -121,7 +156,6 @@ RayPlacing placeRays(const RaySet* r, Arena* a)
                 continue;
             mine[cell[k]]++;
             myFar[cell[k]] = greater(myFar[cell[k]], r->t[k]);
-            differ += bitsOf(r->ox[k]) != ox || bitsOf(r->oy[k]) != oy || bitsOf(r->oz[k]) != oz;
         }
 #pragma omp critical(rays_placing_bounds)
         for (int f = 0; f < RAY_FACES; f++)
@@ -150,6 +184,5 @@ RayPlacing placeRays(const RaySet* r, Arena* a)
             if (cell[k] >= 0)
                 p.order[mine[cell[k]]++] = k;
     }
-    p.shared = differ == 0;
     return p;
 }
