@@ -28,13 +28,16 @@ void DACRTRays(RaySet* r, const PackedScene* s, RayQuery query)
     // From the traversals' pool, where the blocks of earlier calls wait:
     // fresh memory would be faulted in page by page on every call.
     Arena arena = makeArena((size_t)r->count * 20 + (1 << 20));
-    int* valid = takeArray<int>(&arena, r->count);
-    bool shared = false;
-    const int n = listValidRays(r, valid, &shared, &arena);
-    if (n > 0 && shared)
-        traceSharedOrigin(r, placeRays(r, &arena), s, query);
-    else if (n > 0)
-        traceAnyOrigin(r, valid, n, s, query);
+    if (raysShareOrigin(r)) {
+        const RayPlacing p = placeRays(r, &arena);
+        if (p.valid > 0)
+            traceSharedOrigin(r, p, s, query);
+    } else {
+        int* valid = takeArray<int>(&arena, r->count);
+        const int n = listValidRays(r, valid, &arena);
+        if (n > 0)
+            traceAnyOrigin(r, valid, n, s, query);
+    }
     freeArena(&arena);
 }
 

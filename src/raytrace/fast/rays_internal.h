@@ -87,9 +87,13 @@ void rectsOnFace(const PackedScene* s, const double origin[3], const float* reac
 void nearestFromOrigin(const PackedScene* s, const double origin[3], const float* reach, double longest,
                        float* nearest);
 
+// Whether every ray of r (valid or not) starts at the first one's origin,
+// bit for bit: one pass over the origins alone.
+bool raysShareOrigin(const RaySet* r);
+
 // The valid rays of r (raySetRayValid) into list, in order; returns how
-// many, and in *shared whether they all start at one origin, bit for bit.
-int listValidRays(const RaySet* r, int* list, bool* shared, Arena* a);
+// many.
+int listValidRays(const RaySet* r, int* list, Arena* a);
 
 // The rays of r placed, in memory from the arena.
 RayPlacing placeRays(const RaySet* r, Arena* a);

@@ -79,26 +79,28 @@ int placeRay(const RaySet* r, int k, int side, RayPlacing* p, FaceBounds* bounds
 
 } // namespace
 
-int listValidRays(const RaySet* r, int* list, bool* shared, Arena* a)
+bool raysShareOrigin(const RaySet* r)
 {
-    *shared = true;
-    const int first = firstValid(r);
-    if (first < 0)
-        return 0;
-    const uint32_t ox = bitsOf(r->ox[first]), oy = bitsOf(r->oy[first]), oz = bitsOf(r->oz[first]);
+    const uint32_t ox = bitsOf(r->ox[0]), oy = bitsOf(r->oy[0]), oz = bitsOf(r->oz[0]);
+    int differ = 0;
+#pragma omp parallel for schedule(static) reduction(+ : differ)
+    for (int k = 0; k < r->count; k++)
+        differ += bitsOf(r->ox[k]) != ox || bitsOf(r->oy[k]) != oy || bitsOf(r->oz[k]) != oz;
+    return differ == 0;
+}
+
+int listValidRays(const RaySet* r, int* list, Arena* a)
+{
     const int threads = omp_get_max_threads();
     int* counts = takeArray<int>(a, (size_t)threads); // then each thread's first place
-    int differ = 0, total = 0;
-#pragma omp parallel num_threads(threads) reduction(+ : differ)
+    int total = 0;
+#pragma omp parallel num_threads(threads)
     {
         const int me = omp_get_thread_num(), team = omp_get_num_threads();
         const int from = (int)((long long)r->count * me / team), to = (int)((long long)r->count * (me + 1) / team);
         int valid = 0;
         for (int k = from; k < to; k++)
-            if (raySetRayValid(r, k)) {
-                valid++;
-                differ += bitsOf(r->ox[k]) != ox || bitsOf(r->oy[k]) != oy || bitsOf(r->oz[k]) != oz;
-            }
+            valid += raySetRayValid(r, k);
         counts[me] = valid;
 #pragma omp barrier
 #pragma omp single
@@ -112,7 +114,6 @@ int listValidRays(const RaySet* r, int* list, bool* shared, Arena* a)
             if (raySetRayValid(r, k))
                 list[at++] = k;
     }
-    *shared = differ == 0;
     return total;
 }
 
