@@ -1,11 +1,11 @@
 #include "play/help.h"
 
-#include <GL/glew.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "libfont.h"
+#include "play/rgb_pixels.h"
 
 namespace {
 
@@ -51,14 +51,6 @@ HelpPanel helpPanel(void)
 
 void drawHelpPanel(const HelpPanel& panel, int framebufferHeight)
 {
-    glPushAttrib(GL_ENABLE_BIT | GL_PIXEL_MODE_BIT);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_TEXTURE_2D);
-    glPixelZoom(1, 1);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glWindowPos2i(HELP_MARGIN, std::max(0, framebufferHeight - HELP_MARGIN - panel.height));
-    glDrawPixels(panel.width, panel.height, GL_RGB, GL_UNSIGNED_BYTE, panel.rgb.data());
-    glPopAttrib();
+    drawRgbPixels(HELP_MARGIN, std::max(0, framebufferHeight - HELP_MARGIN - panel.height), panel.width, panel.height,
+                  panel.rgb.data());
 }

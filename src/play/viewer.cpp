@@ -9,6 +9,7 @@
 
 #include "capture/pngfile.h"
 #include "music/player.h"
+#include "play/rgb_pixels.h"
 
 namespace {
 
@@ -30,16 +31,7 @@ std::vector<uint8_t> readWindow(GLFWwindow* window, GLenum buffer, int* width, i
 // set, and shown.
 void showHeld(GLFWwindow* window, const std::vector<uint8_t>& rgb, int width, int height)
 {
-    glPushAttrib(GL_ENABLE_BIT | GL_PIXEL_MODE_BIT);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_TEXTURE_2D);
-    glPixelZoom(1, 1);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glWindowPos2i(0, 0);
-    glDrawPixels(width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    glPopAttrib();
+    drawRgbPixels(0, 0, width, height, rgb.data());
     glfwSwapBuffers(window);
 }
 
