@@ -16,7 +16,7 @@
 
 namespace {
 
-const int WARMUP = 2, FRAMES = 15;
+const int WARMUP = 2;
 
 double median(std::vector<double> v)
 {
@@ -39,7 +39,7 @@ LitFigures litFigures(uint8_t* fb)
     std::vector<double> ms[7];
     LitFigures r = {};
     float time = 2;
-    for (int i = 0; i < WARMUP + FRAMES; i++, time += 1.0f / 30) {
+    for (int i = 0; i < WARMUP + lineFrames; i++, time += 1.0f / 30) {
         vec3 eye, forward;
         gambitFlight(time, GAMBIT_LENGTH, &eye, &forward);
         CameraView view = gambitView(eye, forward, (int)xres, (int)yres);

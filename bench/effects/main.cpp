@@ -34,23 +34,22 @@
 namespace {
 
 const int warmup = 2;
-const int frames = 15;
 
-// Median milliseconds of `frames` calls of f after `warmup` unmeasured ones;
+// Median milliseconds of lineFrames calls of f after `warmup` unmeasured ones;
 // the median shrugs off the odd frame that another process slowed down.
 template <class F>
 double medianMs(F f)
 {
     for (int i = 0; i < warmup; i++)
         f();
-    double ms[frames];
-    for (int i = 0; i < frames; i++) {
+    std::vector<double> ms((size_t)lineFrames);
+    for (double& m : ms) {
         double start = omp_get_wtime();
         f();
-        ms[i] = (omp_get_wtime() - start) * 1000;
+        m = (omp_get_wtime() - start) * 1000;
     }
-    std::sort(ms, ms + frames);
-    return (ms[(frames - 1) / 2] + ms[frames / 2]) / 2;
+    std::sort(ms.begin(), ms.end());
+    return (ms[(lineFrames - 1) / 2] + ms[lineFrames / 2]) / 2;
 }
 
 struct Figures {
@@ -162,7 +161,7 @@ GambitFigures gambitFigures(int segments, uint8_t* fb)
     f.triangles = g.capacity;
     std::vector<double> place, trace, shade, render, display;
     float time = 2;
-    for (int i = 0; i < warmup + frames; i++, time += 1.0f / 30) {
+    for (int i = 0; i < warmup + lineFrames; i++, time += 1.0f / 30) {
         vec3 eye, forward;
         gambitFlight(time, GAMBIT_LENGTH, &eye, &forward);
         CameraView view = gambitView(eye, forward, (int)xres, (int)yres);
@@ -208,10 +207,11 @@ GambitFigures gambitFigures(int segments, uint8_t* fb)
     return f;
 }
 
-const char* const USAGE = "usage: bench_effects [--gambit] [--repeat N] [--csv FILE] [--help]\n"
+const char* const USAGE = "usage: bench_effects [--gambit] [--repeat N] [--frames N] [--csv FILE] [--help]\n"
                           "  --gambit      the gambit tables alone\n"
                           "  --repeat N    measure every line N times: the median, and the minimum and spread\n"
                           "                ((largest - smallest) / median) of its main figure\n"
+                          "  --frames N    frames measured for each figure after two warm-up ones (default 15)\n"
                           "  --csv FILE    also write one row per effect, threads and phase to FILE\n"
                           "The display steps are timed over their own 21 calls whatever --repeat says.\n";
 
@@ -224,7 +224,8 @@ struct BenchOptions {
 int readOptions(int argc, char** argv, BenchOptions* o)
 {
     static const OptionSpec specs[] = {
-        {"--gambit", false}, {"--help", false}, {"-h", false}, {"--repeat", true}, {"--csv", true}};
+        {"--gambit", false}, {"--help", false}, {"-h", false}, {"--repeat", true}, {"--frames", true},
+        {"--csv", true}};
     ArgCursor cursor = {argc - 1, argv + 1, 0};
     const OptionSpec* spec;
     const char* value;
@@ -239,6 +240,9 @@ int readOptions(int argc, char** argv, BenchOptions* o)
             o->csv = value;
         else if (name == "--repeat") {
             if (!parseWholeInt("--repeat", value, 1, MAX_REPEATS, &lineRepeats, &error))
+                break;
+        } else if (name == "--frames") {
+            if (!parseWholeInt("--frames", value, 1, MAX_LINE_FRAMES, &lineFrames, &error))
                 break;
         } else
             return fputs(USAGE, stdout), 0;
@@ -377,7 +381,7 @@ int main(int argc, char** argv)
     printDisplaySteps(fb.data());
     printf("\n");
     printf("ray-traced effects at %zux%zu, milliseconds per frame (median of %d after %d warm-up; %d run%s a line)\n",
-           xres, yres, frames, warmup, lineRepeats, lineRepeats > 1 ? "s" : "");
+           xres, yres, lineFrames, warmup, lineRepeats, lineRepeats > 1 ? "s" : "");
     printMachine("1 and 2");
     warnIfBusy("start");
     printf("renderer: %s\n", (const char*)glGetString(GL_RENDERER));

@@ -5,6 +5,7 @@
 #include "globals.h"
 
 int lineRepeats = 1;
+int lineFrames = 15;
 
 std::vector<double> medians(const std::vector<RepeatStats>& stats)
 {

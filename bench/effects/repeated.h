@@ -10,6 +10,10 @@
 
 // How many times each line is measured (--repeat); 1 by default.
 extern int lineRepeats;
+// Frames measured for each figure, after two warm-up frames (--frames); 15
+// by default.
+extern int lineFrames;
+const int MAX_LINE_FRAMES = 1000;
 
 // Runs `measure`, which returns one figure a phase in milliseconds,
 // lineRepeats times; the phases' figures over those runs.

@@ -1,4 +1,5 @@
-# bench_effects --gambit --repeat 2 --csv: every figure line it prints has
+# bench_effects --gambit --repeat 2 --frames 2 --csv (two frames a figure,
+# so that the sanitized build keeps its pace): every figure line it prints has
 # its rows in the CSV, with the same median (and the minimum and spread at
 # the end of the line, from the same rows); a bad --repeat and a symbolic
 # link as the CSV are refused with one line before any figure.
@@ -9,7 +10,7 @@ if [ ! -x "$bench" ]; then
   exit 0
 fi
 cd "$work"
-for bad in "--repeat 0" "--repeat 1001" "--repeat x" "--repeat"; do
+for bad in "--repeat 0" "--repeat 1001" "--repeat x" "--repeat" "--frames 0" "--frames 1001"; do
   # shellcheck disable=SC2086
   timeout 20 "$bench" $bad --csv refused.csv >out.txt 2>err.txt
   status=$?
@@ -25,7 +26,7 @@ status=$?
 grep -q "^bench_effects: cannot write --csv link.csv: it is a symbolic link$" err.txt || { cat err.txt; fail "no reason given"; }
 [ "$(cat target.txt)" = precious ] || fail "the link's target was written"
 
-timeout 850 "$with_xvfb" --force "$bench" --gambit --repeat 2 --csv figures.csv >out.txt 2>err.txt ||
+timeout 850 "$with_xvfb" --force "$bench" --gambit --repeat 2 --frames 2 --csv figures.csv >out.txt 2>err.txt ||
   { cat err.txt; fail "the run failed"; }
 python3 - out.txt figures.csv <<'PY' || fail "the CSV does not hold the printed figures"
 import csv, re, sys
