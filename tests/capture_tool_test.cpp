@@ -790,6 +790,7 @@ TEST(CaptureTool, VideoHoldsTheFramesUprightAndTheSound)
 struct EncodingCase {
     std::vector<std::string> args;
     std::vector<std::string> settings;
+    std::string size; // the video's picture, as the closing line names it
 };
 
 // --crf and --preset reach the encoder, and the closing line names the
@@ -800,10 +801,12 @@ TEST(CaptureTool, EncoderSettingsReachTheVideoAndTheClosingLineNamesIt)
     if (system("command -v ffmpeg >/dev/null") != 0)
         GTEST_SKIP() << "ffmpeg is not installed";
     const EncodingCase cases[] = {
-        {{}, {"crf=18.0", "subme=7"}},
-        {{"--crf", "30", "--preset", "ultrafast"}, {"crf=30.0", "subme=0"}},
+        {{}, {"crf=18.0", "subme=7"}, "1920x1080"},
+        {{"--crf", "30", "--preset", "ultrafast"}, {"crf=30.0", "subme=0"}, "1920x1080"},
         // x264 encodes 0 losslessly, at a constant quantiser of 0.
-        {{"--crf=0", "--preset=veryfast"}, {"rc=cqp", "subme=2"}},
+        {{"--crf=0", "--preset=veryfast"}, {"rc=cqp", "subme=2"}, "1920x1080"},
+        // gambit at a size of its own: the line names that size.
+        {{"--effects", "gambit", "--size", "640x360", "--hud", "off"}, {"crf=18.0"}, "640x360"},
     };
     std::string scratch = captureScratch("encoding");
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
@@ -819,7 +822,7 @@ TEST(CaptureTool, EncoderSettingsReachTheVideoAndTheClosingLineNamesIt)
         const std::string stream(bytes.begin(), bytes.end());
         for (const std::string& setting : c.settings)
             EXPECT_NE(stream.find(" " + setting + " "), std::string::npos) << setting;
-        const std::string closing = "glimmerfall-capture: video " + video + ": 0.500 s, 1920x1080, " +
+        const std::string closing = "glimmerfall-capture: video " + video + ": 0.500 s, " + c.size + ", " +
                                     std::to_string(bytes.size()) + " bytes";
         const size_t at = run.err.rfind("\n", run.err.size() - 2);
         EXPECT_EQ(run.err.substr(at + 1, closing.size()), closing) << run.err;

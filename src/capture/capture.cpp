@@ -446,10 +446,10 @@ static void sayVideo(Capture* c)
     struct stat info;
     if (!c->videoWhole || stat(c->options->video.c_str(), &info) != 0)
         return;
-    fprintf(stderr, "%s: %s\n", PROGRAM,
-            videoLine(c->options->video, (double)c->videoFrames / c->options->fps, (int)xscr, (int)yscr,
-                      (int64_t)info.st_size)
-                .c_str());
+    const double seconds = (double)c->videoFrames / c->options->fps;
+    const std::string line =
+        videoLine(c->options->video, seconds, c->options->width, c->options->height, (int64_t)info.st_size);
+    fprintf(stderr, "%s: %s\n", PROGRAM, line.c_str());
 }
 
 static int finishCapture(Capture* c)
