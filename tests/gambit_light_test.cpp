@@ -21,20 +21,83 @@
 namespace {
 
 const int WIDTH = 1920, HEIGHT = 1080;
-const int ROWS[] = {0, 3, 4, 421, 540, 700, 861, 1079};
+// Sampled bands of four rows (a row of the eye's packets): the top and
+// bottom ones and some across the set.
+const int BANDS[] = {0, 1, 105, 135, 175, 215, 269};
 
+// The sampled bands' rays of one kind (shadow or mirror) as they went in.
+struct SampledRays {
+    TestRays rays;
+    std::vector<int> at; // each one's place in the frame's set
+};
+
+SampledRays sampleBands(const RaySet& set, const int* bandStart)
+{
+    SampledRays s;
+    for (int band : BANDS)
+        for (int k = bandStart[band]; k < bandStart[band + 1]; k++) {
+            s.rays.add(vec_make(set.ox[k], set.oy[k], set.oz[k]), vec_make(set.dx[k], set.dy[k], set.dz[k]),
+                       set.tmin[k], set.t[k]);
+            s.at.push_back(k);
+        }
+    return s;
+}
+
+bool sameRays(const TestRays& a, const TestRays& b)
+{
+    return a.ox == b.ox && a.oy == b.oy && a.oz == b.oz && a.dx == b.dx && a.dy == b.dy && a.dz == b.dz &&
+           a.tmin == b.tmin && a.t == b.t;
+}
+
+TestRays traceBrute(const TestRays& in, const PackedScene* s)
+{
+    TestRays out = in;
+    RaySet r = out.view();
+    traceRaySetBrute(&r, s);
+    return out;
+}
+
+// The frame's sampled rays against brute force's; then brute force's
+// answers put in their place.
+void compareAndReplace(RaySet* set, const SampledRays& in, const TestRays& brute, bool nearest)
+{
+    int differ = 0, hits = 0;
+    for (size_t i = 0; i < in.at.size(); i++) {
+        const int k = in.at[i];
+        differ += (set->hit[k] >= 0) != (brute.hit[i] >= 0) ||
+                  (nearest && memcmp(&set->t[k], &brute.t[i], sizeof(float)) != 0);
+        hits += brute.hit[i] >= 0;
+        set->hit[k] = brute.hit[i];
+        set->t[k] = brute.t[i];
+        set->u[k] = brute.u[i];
+        set->v[k] = brute.v[i];
+    }
+    EXPECT_EQ(differ, 0) << "of " << in.at.size() << (nearest ? " mirror rays" : " shadow rays");
+    EXPECT_GT(hits, 0) << "the bands cross a shadow and a piece's mirror image";
+}
+
+bool sameRows(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int y)
+{
+    return memcmp(a.data() + (size_t)y * WIDTH * 3, b.data() + (size_t)y * WIDTH * 3, (size_t)WIDTH * 3) == 0;
+}
+
+// Sampled bands of rays traced by the traversal and by brute force (once a
+// frame: every path must make the very same rays), shaded into the same
+// bytes; the vector shading against the plain one over the whole image.
 TEST(GambitLight, SecondaryRaysAreBruteForcesAndTheImageItsShadingOnEveryPath)
 {
     SimdPathGuard guard;
     GambitScene g = makeGambitScene(16); // coarse, so brute force stays affordable; the image is full size
     LitFrame f = makeLitFrame(WIDTH, HEIGHT);
-    std::vector<uint8_t> fast((size_t)WIDTH * HEIGHT * 3), reference(fast.size());
+    std::vector<uint8_t> fast((size_t)WIDTH * HEIGHT * 3), reference(fast.size()), plain(fast.size());
     for (float time : {0.0f, 6.7f, 18.9f}) {
         SCOPED_TRACE(time);
         placeGambit(&g, time);
         vec3 eye, forward;
         gambitFlight(time, gambitLength(), &eye, &forward);
         const CameraView view = gambitView(eye, forward, WIDTH, HEIGHT);
+        SampledRays firstShadow, firstMirror;
+        TestRays shadowBrute, mirrorBrute;
         for (SimdPath p : {SIMD_SSE2, SIMD_AVX2, SIMD_AVX512}) {
             if (!simdPathSupported(p))
                 continue;
@@ -43,59 +106,27 @@ TEST(GambitLight, SecondaryRaysAreBruteForcesAndTheImageItsShadingOnEveryPath)
             const PixelKernels* kernels = pixelKernels(p);
             traceLitPrimary(&g, &view, &f);
             makeLitRays(&g, &view, kernels, &f);
-            // The sampled rows' rays as they went in, then traced by brute force.
-            TestRays shadowIn, mirrorIn;
-            std::vector<int> shadowAt, mirrorAt;
-            for (int y : ROWS) {
-                for (int k = f.rowShadow[y]; k < f.rowShadow[y + 1]; k++) {
-                    shadowIn.add(vec_make(f.shadow.ox[k], f.shadow.oy[k], f.shadow.oz[k]),
-                                 vec_make(f.shadow.dx[k], f.shadow.dy[k], f.shadow.dz[k]), f.shadow.tmin[k],
-                                 f.shadow.t[k]);
-                    shadowAt.push_back(k);
-                }
-                for (int k = f.rowMirror[y]; k < f.rowMirror[y + 1]; k++) {
-                    mirrorIn.add(vec_make(f.mirror.ox[k], f.mirror.oy[k], f.mirror.oz[k]),
-                                 vec_make(f.mirror.dx[k], f.mirror.dy[k], f.mirror.dz[k]), f.mirror.tmin[k],
-                                 f.mirror.t[k]);
-                    mirrorAt.push_back(k);
-                }
+            const SampledRays shadow = sampleBands(f.shadow, f.bandShadow), mirror = sampleBands(f.mirror, f.bandMirror);
+            if (firstShadow.at.empty()) {
+                firstShadow = shadow;
+                firstMirror = mirror;
+                shadowBrute = traceBrute(shadow.rays, &g.packed);
+                mirrorBrute = traceBrute(mirror.rays, &g.packed);
             }
+            ASSERT_TRUE(sameRays(shadow.rays, firstShadow.rays) && sameRays(mirror.rays, firstMirror.rays));
             traceLitRays(&g, &f);
             shadeLit(&g, &view, kernels, &f, fast.data());
-
-            TestRays shadowBrute = shadowIn, mirrorBrute = mirrorIn;
-            RaySet sb = shadowBrute.view(), mb = mirrorBrute.view();
-            traceRaySetBrute(&sb, &g.packed);
-            traceRaySetBrute(&mb, &g.packed);
-            int shadowDiffer = 0, mirrorDiffer = 0, shadowed = 0, mirrored = 0;
-            for (size_t i = 0; i < shadowAt.size(); i++) {
-                const int k = shadowAt[i];
-                shadowDiffer += (f.shadow.hit[k] >= 0) != (shadowBrute.hit[i] >= 0);
-                shadowed += shadowBrute.hit[i] >= 0;
-                // The reference: brute force's answer in the frame.
-                f.shadow.hit[k] = shadowBrute.hit[i];
-                f.shadow.t[k] = shadowBrute.t[i];
-            }
-            for (size_t i = 0; i < mirrorAt.size(); i++) {
-                const int k = mirrorAt[i];
-                mirrorDiffer += memcmp(&f.mirror.t[k], &mirrorBrute.t[i], sizeof(float)) != 0 ||
-                                (f.mirror.hit[k] >= 0) != (mirrorBrute.hit[i] >= 0);
-                mirrored += mirrorBrute.hit[i] >= 0;
-                f.mirror.hit[k] = mirrorBrute.hit[i];
-                f.mirror.t[k] = mirrorBrute.t[i];
-                f.mirror.u[k] = mirrorBrute.u[i];
-                f.mirror.v[k] = mirrorBrute.v[i];
-            }
-            EXPECT_EQ(shadowDiffer, 0) << "of " << shadowAt.size() << " shadow rays";
-            EXPECT_EQ(mirrorDiffer, 0) << "of " << mirrorAt.size() << " mirror rays";
-            EXPECT_GT(shadowed, 0) << "the rows cross a shadow";
-            EXPECT_GT(mirrored, 0) << "the rows cross a piece's mirror image";
+            compareAndReplace(&f.shadow, shadow, shadowBrute, false);
+            compareAndReplace(&f.mirror, mirror, mirrorBrute, true);
             shadeLit(&g, &view, kernels, &f, reference.data());
-            for (int y : ROWS)
-                EXPECT_EQ(memcmp(fast.data() + (size_t)y * WIDTH * 3, reference.data() + (size_t)y * WIDTH * 3,
-                                 (size_t)WIDTH * 3),
-                          0)
-                    << "row " << y;
+            for (int band : BANDS)
+                for (int y = 4 * band; y < 4 * band + 4; y++)
+                    EXPECT_TRUE(sameRows(fast, reference, y)) << "row " << y;
+            shadeLitPlain(&g, &view, kernels, &f, plain.data());
+            int rowsDiffer = 0;
+            for (int y = 0; y < HEIGHT; y++)
+                rowsDiffer += !sameRows(reference, plain, y);
+            EXPECT_EQ(rowsDiffer, 0) << "rows where the vector shading differs from the plain one";
         }
     }
     freeLitFrame(&f);

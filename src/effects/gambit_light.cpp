@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "effects/gambit_light_kernels.h"
 #include "effects/gambit_render.h"
 #include "raytrace/fast/dacrt_rays.h"
 
@@ -41,11 +42,11 @@ LitFrame makeLitFrame(int width, int height)
     f.eye = makeGambitFrame(width, height);
     f.shadow = allocRaySet(width * height);
     f.mirror = allocRaySet(width * height);
-    f.rowShadow = (int*)malloc((size_t)(height + 1) * sizeof(int));
-    f.rowMirror = (int*)malloc((size_t)(height + 1) * sizeof(int));
+    f.bandShadow = (int*)malloc((size_t)(height / 4 + 1) * sizeof(int));
+    f.bandMirror = (int*)malloc((size_t)(height / 4 + 1) * sizeof(int));
     f.sends = nullptr;
     f.capacity = 0;
-    if (f.rowShadow == nullptr || f.rowMirror == nullptr)
+    if (f.bandShadow == nullptr || f.bandMirror == nullptr)
         abort();
     return f;
 }
@@ -55,8 +56,8 @@ void freeLitFrame(LitFrame* f)
     freeGambitFrame(&f->eye);
     freeRaySet(&f->shadow);
     freeRaySet(&f->mirror);
-    free(f->rowShadow);
-    free(f->rowMirror);
+    free(f->bandShadow);
+    free(f->bandMirror);
     free(f->sends);
     *f = LitFrame{};
 }
@@ -82,10 +83,22 @@ struct PrimaryHit {
     int key;
 };
 
-PrimaryHit primaryHit(const LitFrame* f, int x, int y)
+// Calls visit(packet, lane, x, row) for each pixel of the band, in the
+// order its rays go: packet by packet, lane by lane; x is the pixel's
+// column and row its row within the band. The packets are read in memory
+// order, each once.
+template <class Visit>
+void forBandPixels(const LitFrame* f, int band, Visit visit)
 {
-    const CameraPacket& p = f->eye.packets[(size_t)(y / 4) * (f->eye.width / 4) + x / 4];
-    const int lane = (y % 4) * 4 + x % 4;
+    const int across = f->eye.width / 4;
+    const CameraPacket* packets = f->eye.packets + (size_t)band * across;
+    for (int c = 0; c < across; c++)
+        for (int lane = 0; lane < 16; lane++)
+            visit(packets[c], lane, 4 * c + lane % 4, lane / 4);
+}
+
+PrimaryHit primaryHit(const CameraPacket& p, int lane)
+{
     return PrimaryHit{p.t[lane], p.u[lane], p.v[lane], p.hit[lane]};
 }
 
@@ -116,11 +129,38 @@ bool onBoardTop(const GambitScene* g, int key)
     return key >= 0 && (size_t)key < g->set.boardTop;
 }
 
-// The row's primary rays as the camera traversal made them.
-void rowDirections(const CameraView* view, const PixelKernels* kernels, int y, RayBatch* rays)
+// The primary rays of a band's four rows, as the camera traversal made
+// them.
+struct BandRays {
+    RayBatch rows[4];
+};
+
+BandRays allocBandRays(int width)
 {
-    const float yf = imageRowOffset(y, view->height);
-    kernels->generate(&view->cam, view->right, view->width, 0, view->width, yf, rays);
+    BandRays b;
+    for (RayBatch& r : b.rows)
+        r = allocRayBatch((size_t)(width + 15) / 16 * 16);
+    return b;
+}
+
+void freeBandRays(BandRays* b)
+{
+    for (RayBatch& r : b->rows)
+        freeRayBatch(&r);
+}
+
+void bandDirections(const CameraView* view, const PixelKernels* kernels, int band, BandRays* b)
+{
+    for (int row = 0; row < 4; row++) {
+        const float yf = imageRowOffset(4 * band + row, view->height);
+        kernels->generate(&view->cam, view->right, view->width, 0, view->width, yf, &b->rows[row]);
+    }
+}
+
+vec3 directionAt(const BandRays& b, int x, int row)
+{
+    const RayBatch& r = b.rows[row];
+    return vec_make(r.dx[x], r.dy[x], r.dz[x]);
 }
 
 } // namespace
@@ -131,28 +171,28 @@ void rowDirections(const CameraView* view, const PixelKernels* kernels, int y, R
 
 namespace {
 
-// The rays each row sends: counted first, so that every row knows where
+// The rays each band sends: counted first, so that every band knows where
 // its own go.
-void countRowRays(const GambitScene* g, LitFrame* f)
+void countBandRays(const GambitScene* g, LitFrame* f)
 {
-    f->rowShadow[0] = f->rowMirror[0] = 0;
+    const int bands = f->eye.height / 4;
+    f->bandShadow[0] = f->bandMirror[0] = 0;
 #pragma omp parallel for schedule(static)
-    for (int y = 0; y < f->eye.height; y++) {
+    for (int band = 0; band < bands; band++) {
         int shadows = 0, mirrors = 0;
-        for (int x = 0; x < f->eye.width; x++) {
-            const int key = primaryHit(f, x, y).key;
-            shadows += facesLight(f, key);
-            mirrors += onBoardTop(g, key);
-        }
-        f->rowShadow[y + 1] = shadows;
-        f->rowMirror[y + 1] = mirrors;
+        forBandPixels(f, band, [&](const CameraPacket& p, int lane, int, int) {
+            shadows += facesLight(f, p.hit[lane]);
+            mirrors += onBoardTop(g, p.hit[lane]);
+        });
+        f->bandShadow[band + 1] = shadows;
+        f->bandMirror[band + 1] = mirrors;
     }
-    for (int y = 0; y < f->eye.height; y++) {
-        f->rowShadow[y + 1] += f->rowShadow[y];
-        f->rowMirror[y + 1] += f->rowMirror[y];
+    for (int band = 0; band < bands; band++) {
+        f->bandShadow[band + 1] += f->bandShadow[band];
+        f->bandMirror[band + 1] += f->bandMirror[band];
     }
-    f->shadow.count = f->rowShadow[f->eye.height];
-    f->mirror.count = f->rowMirror[f->eye.height];
+    f->shadow.count = f->bandShadow[bands];
+    f->mirror.count = f->bandMirror[bands];
 }
 
 } // namespace
@@ -160,34 +200,35 @@ void countRowRays(const GambitScene* g, LitFrame* f)
 void makeLitRays(const GambitScene* g, const CameraView* view, const PixelKernels* kernels, LitFrame* f)
 {
     decideShadowRays(g, view->cam.center, f);
-    countRowRays(g, f);
+    countBandRays(g, f);
     const vec3 eye = view->cam.center, mirroredEye = vec_make(eye.x, -eye.y, eye.z);
 #pragma omp parallel
     {
-        RayBatch rays = allocRayBatch((size_t)(f->eye.width + 15) / 16 * 16);
+        BandRays rays = allocBandRays(f->eye.width);
 #pragma omp for schedule(static)
-        for (int y = 0; y < f->eye.height; y++) {
-            rowDirections(view, kernels, y, &rays);
-            int shadow = f->rowShadow[y], mirror = f->rowMirror[y];
-            for (int x = 0; x < f->eye.width; x++) {
-                const PrimaryHit h = primaryHit(f, x, y);
-                if (h.key < 0)
-                    continue;
-                const vec3 d = vec_make(rays.dx[x], rays.dy[x], rays.dz[x]);
-                if (facesLight(f, h.key)) {
+        for (int band = 0; band < f->eye.height / 4; band++) {
+            bandDirections(view, kernels, band, &rays);
+            int shadow = f->bandShadow[band], mirror = f->bandMirror[band];
+            forBandPixels(f, band, [&](const CameraPacket& p, int lane, int x, int row) {
+                const int key = p.hit[lane];
+                if (key < 0)
+                    return;
+                const vec3 d = directionAt(rays, x, row);
+                const float t = p.t[lane];
+                if (facesLight(f, key)) {
                     vec3 direction;
                     float length;
-                    shadowRayTo(vec_add(eye, vec_mul(d, vec_dup(h.t))), &direction, &length);
+                    shadowRayTo(vec_add(eye, vec_mul(d, vec_dup(t))), &direction, &length);
                     setRaySetRay(&f->shadow, shadow++, GAMBIT_LIGHT, direction, 0, length);
                 }
                 // The board's mirror image of the eye's ray: from the eye's
                 // mirror image, counting from where it leaves the board.
-                if (onBoardTop(g, h.key))
+                if (onBoardTop(g, key))
                     setRaySetRay(&f->mirror, mirror++, mirroredEye, vec_make(d.x, -d.y, d.z),
-                           h.t + 1e-4f * h.t + MIRROR_LEAD, INFINITY);
-            }
+                                 t + 1e-4f * t + MIRROR_LEAD, INFINITY);
+            });
         }
-        freeRayBatch(&rays);
+        freeBandRays(&rays);
     }
 }
 
@@ -203,25 +244,6 @@ void traceLitRays(const GambitScene* g, LitFrame* f)
 
 namespace {
 
-// Colours in linear light: the board's squares and its edge in two woods,
-// the two sides' pieces, the sky from its horizon up and the ground below.
-const vec3 LIGHT_SQUARE = {{0.80f, 0.72f, 0.58f, 0}};
-const vec3 DARK_SQUARE = {{0.22f, 0.13f, 0.07f, 0}};
-const vec3 BOARD_EDGE = {{0.30f, 0.18f, 0.10f, 0}};
-const vec3 RED_PIECE = {{0.78f, 0.09f, 0.07f, 0}};
-const vec3 BLUE_PIECE = {{0.09f, 0.24f, 0.82f, 0}};
-const vec3 SKY_HORIZON = {{0.60f, 0.66f, 0.78f, 0}};
-const vec3 SKY_ZENITH = {{0.10f, 0.17f, 0.40f, 0}};
-const vec3 GROUND = {{0.05f, 0.05f, 0.07f, 0}};
-// Light that reaches every surface, shadowed or not; the pieces' highlight
-// and its sharpness; the board's reflectance facing the eye and its rise
-// towards grazing.
-const float AMBIENT = 0.2f;
-const float HIGHLIGHT = 0.5f;
-const int HIGHLIGHT_SQUARINGS = 5; // the highlight is (n . h) to the 32nd
-const float BOARD_MIRROR = 0.3f;
-const float BOARD_GRAZING = 0.6f;
-
 vec3 mix(vec3 a, vec3 b, float w)
 {
     return vec_add(vec_mul(a, vec_dup(1 - w)), vec_mul(b, vec_dup(w)));
@@ -231,8 +253,8 @@ vec3 sky(vec3 d)
 {
     if (d.y >= 0)
         return mix(SKY_HORIZON, SKY_ZENITH, d.y);
-    const float down = -4 * d.y;
-    return mix(vec_mul(SKY_HORIZON, vec_dup(0.4f)), GROUND, down < 1 ? down : 1);
+    const float down = -SKY_FALL * d.y;
+    return mix(vec_mul(SKY_HORIZON, vec_dup(HORIZON_BELOW)), GROUND, down < 1 ? down : 1);
 }
 
 vec3 albedo(const GambitScene* g, int key, float u, float v)
@@ -291,21 +313,21 @@ vec3 litColour(const GambitScene* g, const Surface& s, bool lit)
     return c;
 }
 
-// Linear light to the display's gamma, through a table of 4096 steps,
-// made once when the program starts.
+// Linear light to the display's gamma, through a table made once when the
+// program starts.
 const struct GammaTable {
-    uint8_t b[4097];
+    uint8_t b[GAMMA_STEPS + 1];
     GammaTable()
     {
-        for (int i = 0; i <= 4096; i++)
-            b[i] = (uint8_t)(255 * powf(i / 4096.0f, 1 / 2.2f) + 0.5f);
+        for (int i = 0; i <= GAMMA_STEPS; i++)
+            b[i] = (uint8_t)(255 * powf(i / (float)GAMMA_STEPS, 1 / 2.2f) + 0.5f);
     }
 } GAMMA;
 
 uint8_t toByte(float c)
 {
-    const float k = c * 4096;
-    return GAMMA.b[k <= 0 ? 0 : k >= 4096 ? 4096 : (int)k];
+    const float k = c * GAMMA_STEPS;
+    return GAMMA.b[k <= 0 ? 0 : k >= GAMMA_STEPS ? GAMMA_STEPS : (int)k];
 }
 
 
@@ -342,33 +364,102 @@ vec3 pixelColour(const GambitScene* g, const CameraView* view, vec3 d, const Pri
 
 } // namespace
 
-void shadeLit(const GambitScene* g, const CameraView* view, const PixelKernels* kernels, const LitFrame* f,
+void shadeLitPlain(const GambitScene* g, const CameraView* view, const PixelKernels* kernels, const LitFrame* f,
               uint8_t* fb)
 {
+    const int width = f->eye.width;
 #pragma omp parallel
     {
-        RayBatch rays = allocRayBatch((size_t)(f->eye.width + 15) / 16 * 16);
+        BandRays rays = allocBandRays(width);
 #pragma omp for schedule(static)
-        for (int y = 0; y < f->eye.height; y++) {
-            rowDirections(view, kernels, y, &rays);
-            PixelRays r = {nullptr, f->rowShadow[y], nullptr, f->rowMirror[y]};
-            uint8_t* line = fb + (size_t)y * f->eye.width * 3;
-            for (int x = 0; x < f->eye.width; x++) {
-                const PrimaryHit h = primaryHit(f, x, y);
-                const vec3 d = vec_make(rays.dx[x], rays.dy[x], rays.dz[x]);
+        for (int band = 0; band < f->eye.height / 4; band++) {
+            bandDirections(view, kernels, band, &rays);
+            PixelRays r = {nullptr, f->bandShadow[band], nullptr, f->bandMirror[band]};
+            forBandPixels(f, band, [&](const CameraPacket& p, int lane, int x, int row) {
+                const PrimaryHit h = primaryHit(p, lane);
                 const bool shadowRay = facesLight(f, h.key);
                 const bool mirrorRay = onBoardTop(g, h.key);
                 r.shadow = shadowRay ? &f->shadow : nullptr;
                 r.mirror = mirrorRay ? &f->mirror : nullptr;
-                const vec3 c = pixelColour(g, view, d, h, r);
+                const vec3 c = pixelColour(g, view, directionAt(rays, x, row), h, r);
+                uint8_t* pixel = fb + ((size_t)(4 * band + row) * width + x) * 3;
                 for (int k = 0; k < 3; k++)
-                    line[3 * x + k] = toByte(c.xyz[k]);
+                    pixel[k] = toByte(c.xyz[k]);
                 r.shadowRay += shadowRay;
                 r.mirrorRay += mirrorRay;
-            }
+            });
         }
-        freeRayBatch(&rays);
+        freeBandRays(&rays);
     }
+}
+
+namespace {
+
+// A band's inputs to the lit kernels, in the band's pixel order (see
+// LitBand).
+struct BandInputs {
+    float *dx, *dy, *dz;
+    int *shadowRay, *mirrorRay;
+};
+
+BandInputs allocBandInputs(int width)
+{
+    const size_t n = (size_t)4 * width;
+    float* block = (float*)malloc(5 * n * sizeof(float));
+    if (block == nullptr)
+        abort();
+    return BandInputs{block, block + n, block + 2 * n, (int*)(block + 3 * n), (int*)(block + 4 * n)};
+}
+
+void freeBandInputs(BandInputs* in)
+{
+    free(in->dx);
+    *in = BandInputs{};
+}
+
+// The band's eye directions and each pixel's secondary rays, by pixel.
+void gatherBandInputs(const GambitScene* g, const LitFrame* f, int band, const BandRays& rays, BandInputs* in)
+{
+    int shadow = f->bandShadow[band], mirror = f->bandMirror[band];
+    forBandPixels(f, band, [&](const CameraPacket& p, int lane, int x, int row) {
+        const int i = 16 * (x / 4) + lane;
+        in->dx[i] = rays.rows[row].dx[x];
+        in->dy[i] = rays.rows[row].dy[x];
+        in->dz[i] = rays.rows[row].dz[x];
+        in->shadowRay[i] = facesLight(f, p.hit[lane]) ? shadow++ : -1;
+        in->mirrorRay[i] = onBoardTop(g, p.hit[lane]) ? mirror++ : -1;
+    });
+}
+
+} // namespace
+
+void shadeLit(const GambitScene* g, const CameraView* view, const PixelKernels* kernels, const LitFrame* f,
+              uint8_t* fb)
+{
+    const LitKernels* lit = litKernels(simdPath());
+    const LitShading shading = {g->shades,     (int)g->set.boardTop, (int)g->set.board.count, view->cam.center,
+                                &f->shadow,    &f->mirror,           GAMMA.b};
+    const int width = f->eye.width, across = width / 4;
+#pragma omp parallel
+    {
+        BandRays rays = allocBandRays(width);
+        BandInputs in = allocBandInputs(width);
+#pragma omp for schedule(static)
+        for (int band = 0; band < f->eye.height / 4; band++) {
+            bandDirections(view, kernels, band, &rays);
+            gatherBandInputs(g, f, band, rays, &in);
+            const LitBand b = {f->eye.packets + (size_t)band * across, across, in.dx, in.dy, in.dz,
+                               in.shadowRay, in.mirrorRay, fb + (size_t)4 * band * width * 3};
+            lit->shadeBand(&shading, &b);
+        }
+        freeBandInputs(&in);
+        freeBandRays(&rays);
+    }
+}
+
+const LitKernels* litKernels(SimdPath p)
+{
+    return tableForPath(p, litKernelsSse2, litKernelsAvx2, litKernelsAvx512);
 }
 
 void renderGambitLit(const GambitScene* g, const CameraView* view, const PixelKernels* kernels, LitFrame* f,

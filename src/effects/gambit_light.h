@@ -9,15 +9,12 @@
 
 #include <cstdint>
 
+#include "effects/gambit_palette.h"
 #include "effects/gambit_render.h"
 #include "effects/gambit_scene.h"
 #include "effects/pixel_kernels.h"
 #include "raytrace/fast/dacrt_camera.h"
 #include "raytrace/ray_set.h"
-
-// The light: above the board and to one side, so that the pieces' shadows
-// fall across the squares beside them.
-const vec3 GAMBIT_LIGHT = {{-10.0f, 26.0f, -12.0f, 0.0f}};
 
 // Where a shadow ray stops short of its surface point, so the surface does
 // not shadow itself through rounding: a thousandth of the way, and a
@@ -38,12 +35,14 @@ void shadowRayTo(vec3 point, vec3* direction, float* length);
 
 // Memory for lit frames of width x height pixels, kept from frame to
 // frame: the eye's hits, then the shadow and mirror rays of the pixels that
-// send them, packed row by row (row y's rays from rowShadow[y] on).
+// send them. The rays go in the order of the eye's packets: band b (image
+// rows 4b to 4b + 3, one row of packets) has its rays from bandShadow[b]
+// on, a packet's after the packet before it, lane by lane.
 struct LitFrame {
     GambitFrame eye; // the eye's hits, as the unlit frame holds them
     RaySet shadow, mirror;
-    int* rowShadow; // height + 1 starts
-    int* rowMirror;
+    int* bandShadow; // height / 4 + 1 starts
+    int* bandMirror;
     // By key, whether a hit on the triangle sends a shadow ray in this
     // frame (sendsShadowRay from the eye), for `capacity` keys.
     unsigned char* sends;
@@ -53,12 +52,18 @@ LitFrame makeLitFrame(int width, int height);
 void freeLitFrame(LitFrame* f);
 
 // The steps of a lit frame, in order. The rays a pixel sends depend only on
-// its own primary hit, so a row's rays can be traced on their own.
+// its own primary hit, so a band's rays can be traced on their own.
 void traceLitPrimary(const GambitScene* g, const CameraView* view, LitFrame* f);
 void makeLitRays(const GambitScene* g, const CameraView* view, const PixelKernels* kernels, LitFrame* f);
 void traceLitRays(const GambitScene* g, LitFrame* f);
+// Shades the traced frame into fb (RGB rows, 3 bytes a pixel), W pixels at
+// a time on the current vector path (raytrace/fast/simd_path.h).
 void shadeLit(const GambitScene* g, const CameraView* view, const PixelKernels* kernels, const LitFrame* f,
               uint8_t* fb);
+// The same bytes a pixel at a time in plain code: the reference the vector
+// shading is held to.
+void shadeLitPlain(const GambitScene* g, const CameraView* view, const PixelKernels* kernels, const LitFrame* f,
+                   uint8_t* fb);
 
 // All four steps.
 void renderGambitLit(const GambitScene* g, const CameraView* view, const PixelKernels* kernels, LitFrame* f,

@@ -21,21 +21,6 @@ RaySet allocRaySet(int capacity)
     return r;
 }
 
-void setRaySetRay(RaySet* r, int k, vec3 origin, vec3 direction, float tmin, float tmax)
-{
-    r->ox[k] = origin.x;
-    r->oy[k] = origin.y;
-    r->oz[k] = origin.z;
-    r->dx[k] = direction.x;
-    r->dy[k] = direction.y;
-    r->dz[k] = direction.z;
-    r->tmin[k] = tmin;
-    r->t[k] = tmax;
-    r->u[k] = 0;
-    r->v[k] = 0;
-    r->hit[k] = -1;
-}
-
 void freeRaySet(RaySet* r)
 {
     free(r->ox);

@@ -38,8 +38,22 @@ enum RayQuery {
 };
 
 // Ray k set to start at origin along the unit direction, counting hits in
-// [tmin, tmax], with no hit yet (u = v = 0, hit = -1).
-void setRaySetRay(RaySet* r, int k, vec3 origin, vec3 direction, float tmin, float tmax);
+// [tmin, tmax], with no hit yet (u = v = 0, hit = -1). Inline: callers
+// make millions a frame.
+inline void setRaySetRay(RaySet* r, int k, vec3 origin, vec3 direction, float tmin, float tmax)
+{
+    r->ox[k] = origin.x;
+    r->oy[k] = origin.y;
+    r->oz[k] = origin.z;
+    r->dx[k] = direction.x;
+    r->dy[k] = direction.y;
+    r->dz[k] = direction.z;
+    r->tmin[k] = tmin;
+    r->t[k] = tmax;
+    r->u[k] = 0;
+    r->v[k] = 0;
+    r->hit[k] = -1;
+}
 
 // Arrays for `capacity` rays carved from one block; release with
 // freeRaySet. count starts at 0.

@@ -58,6 +58,7 @@ SIMD_INLINE I ori(I a, I b) { return _mm256_or_si256(a, b); }
 SIMD_INLINE I xori(I a, I b) { return _mm256_xor_si256(a, b); }
 template <int N> SIMD_INLINE I shli(I a) { return _mm256_slli_epi32(a, N); }
 SIMD_INLINE M eqi(I a, I b) { return _mm256_castsi256_ps(_mm256_cmpeq_epi32(a, b)); }
+SIMD_INLINE M gti(I a, I b) { return _mm256_castsi256_ps(_mm256_cmpgt_epi32(a, b)); }
 SIMD_INLINE I maskInt(M m) { return _mm256_castps_si256(m); }
 SIMD_INLINE I trunci(F a) { return _mm256_cvttps_epi32(a); }
 SIMD_INLINE F tof(I a) { return _mm256_cvtepi32_ps(a); }

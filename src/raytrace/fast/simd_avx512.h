@@ -69,6 +69,7 @@ SIMD_INLINE I ori(I a, I b) { return _mm512_or_si512(a, b); }
 SIMD_INLINE I xori(I a, I b) { return _mm512_xor_si512(a, b); }
 template <int N> SIMD_INLINE I shli(I a) { return _mm512_slli_epi32(a, N); }
 SIMD_INLINE M eqi(I a, I b) { return _mm512_cmpeq_epi32_mask(a, b); }
+SIMD_INLINE M gti(I a, I b) { return _mm512_cmpgt_epi32_mask(a, b); }
 SIMD_INLINE I maskInt(M m) { return _mm512_maskz_set1_epi32(m, -1); }
 SIMD_INLINE I trunci(F a) { return _mm512_cvttps_epi32(a); }
 SIMD_INLINE F tof(I a) { return _mm512_cvtepi32_ps(a); }

@@ -64,6 +64,7 @@ SIMD_INLINE I ori(I a, I b) { return _mm_or_si128(a, b); }
 SIMD_INLINE I xori(I a, I b) { return _mm_xor_si128(a, b); }
 template <int N> SIMD_INLINE I shli(I a) { return _mm_slli_epi32(a, N); }
 SIMD_INLINE M eqi(I a, I b) { return _mm_castsi128_ps(_mm_cmpeq_epi32(a, b)); }
+SIMD_INLINE M gti(I a, I b) { return _mm_castsi128_ps(_mm_cmpgt_epi32(a, b)); }
 // All ones in the lanes of m, 0 elsewhere: -1 or 0 as an int.
 SIMD_INLINE I maskInt(M m) { return _mm_castps_si128(m); }
 SIMD_INLINE I trunci(F a) { return _mm_cvttps_epi32(a); }
