@@ -49,10 +49,25 @@ void widen(FaceBounds* b, const FaceBounds& o)
     b->longest2 = greater(b->longest2, o.longest2);
 }
 
+// A run of consecutive rays on one face, its bounds kept in registers and
+// widened into the face's when the run ends: consecutive rays mostly share
+// a face, and bounds updated in memory would make each ray wait for the
+// previous one's stores.
+struct FaceRun {
+    int face; // -1 before the first
+    FaceBounds b;
+};
+
+void endFaceRun(FaceRun* run, FaceBounds* bounds)
+{
+    if (run->face >= 0)
+        widen(&bounds[run->face], run->b);
+}
+
 // Places ray k: its cell (face and tile), or -1 when it hits nothing. The
 // position is a float product with a reciprocal, a few roundoffs off the
 // exact quotient: the rectangles' margins allow far more.
-int placeRay(const RaySet* r, int k, int side, RayPlacing* p, FaceBounds* bounds)
+int placeRay(const RaySet* r, int k, int side, RayPlacing* p, FaceRun* run, FaceBounds* bounds)
 {
     if (!raySetRayValid(r, k))
         return -1;
@@ -65,7 +80,11 @@ int placeRay(const RaySet* r, int k, int side, RayPlacing* p, FaceBounds* bounds
     const float x = d[NEXT[axis]] * inv, y = d[AFTER[axis]] * inv;
     p->px[k] = x;
     p->py[k] = y;
-    FaceBounds& b = bounds[f];
+    if (f != run->face) {
+        endFaceRun(run, bounds);
+        *run = FaceRun{f, NO_BOUNDS};
+    }
+    FaceBounds& b = run->b;
     b.x0 = lesser(b.x0, x);
     b.x1 = greater(b.x1, x);
     b.y0 = lesser(b.y0, y);
@@ -75,6 +94,21 @@ int placeRay(const RaySet* r, int k, int side, RayPlacing* p, FaceBounds* bounds
     b.count++;
     b.longest2 = greater(b.longest2, d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     return (f * side + tileOf(y, side)) * side + tileOf(x, side);
+}
+
+// Likewise a run of rays in one cell: their count and largest t.
+struct CellRun {
+    int cell; // -1 before the first
+    int count;
+    float far;
+};
+
+void endCellRun(const CellRun& run, int* counts, float* fars)
+{
+    if (run.cell < 0)
+        return;
+    counts[run.cell] += run.count;
+    fars[run.cell] = greater(fars[run.cell], run.far);
 }
 
 } // namespace
@@ -151,13 +185,22 @@ RayPlacing placeRays(const RaySet* r, Arena* a)
         FaceBounds bounds[RAY_FACES];
         for (FaceBounds& b : bounds)
             b = NO_BOUNDS;
+        FaceRun faceRun = {-1, NO_BOUNDS};
+        CellRun cellRun = {-1, 0, 0};
         for (int k = from; k < to; k++) {
-            cell[k] = placeRay(r, k, p.side, &p, bounds);
-            if (cell[k] < 0)
+            const int c = placeRay(r, k, p.side, &p, &faceRun, bounds);
+            cell[k] = c;
+            if (c < 0)
                 continue;
-            mine[cell[k]]++;
-            myFar[cell[k]] = greater(myFar[cell[k]], r->t[k]);
+            if (c != cellRun.cell) {
+                endCellRun(cellRun, mine, myFar);
+                cellRun = CellRun{c, 0, 0};
+            }
+            cellRun.count++;
+            cellRun.far = greater(cellRun.far, r->t[k]);
         }
+        endFaceRun(&faceRun, bounds);
+        endCellRun(cellRun, mine, myFar);
 #pragma omp critical(rays_placing_bounds)
         for (int f = 0; f < RAY_FACES; f++)
             widen(&p.faces[f], bounds[f]);
@@ -181,9 +224,19 @@ RayPlacing placeRays(const RaySet* r, Arena* a)
             p.cellStart[cells] = at;
             p.valid = at;
         }
-        for (int k = from; k < to; k++)
-            if (cell[k] >= 0)
-                p.order[mine[cell[k]]++] = k;
+        // A run of rays in one cell is written from a place held in a
+        // register, as the counting above.
+        for (int k = from; k < to;) {
+            const int c = cell[k];
+            if (c < 0) {
+                k++;
+                continue;
+            }
+            int at = mine[c];
+            for (; k < to && cell[k] == c; k++)
+                p.order[at++] = k;
+            mine[c] = at;
+        }
     }
     return p;
 }
