@@ -83,6 +83,11 @@ struct PrimaryHit {
     int key;
 };
 
+// The packets come from memory one at a time without a hint (about a
+// quarter of making the rays went to waiting on them): each is asked for
+// this many packets ahead (4 to 16 do alike).
+const int PREFETCH_PACKETS = 8;
+
 // Calls visit(packet, lane, x, row) for each pixel of the band, in the
 // order its rays go: packet by packet, lane by lane; x is the pixel's
 // column and row its row within the band. The packets are read in memory
@@ -92,9 +97,14 @@ void forBandPixels(const LitFrame* f, int band, Visit visit)
 {
     const int across = f->eye.width / 4;
     const CameraPacket* packets = f->eye.packets + (size_t)band * across;
-    for (int c = 0; c < across; c++)
+    for (int c = 0; c < across; c++) {
+        if (c + PREFETCH_PACKETS < across) {
+            __builtin_prefetch(packets[c + PREFETCH_PACKETS].hit);
+            __builtin_prefetch(packets[c + PREFETCH_PACKETS].t);
+        }
         for (int lane = 0; lane < 16; lane++)
             visit(packets[c], lane, 4 * c + lane % 4, lane / 4);
+    }
 }
 
 PrimaryHit primaryHit(const CameraPacket& p, int lane)
