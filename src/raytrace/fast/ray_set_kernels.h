@@ -6,6 +6,8 @@
 // instruction set (simd_path.h). Internal to the ray tracer.
 #pragma once
 
+#include <cmath>
+
 #include "raytrace/fast/simd_path.h"
 #include "raytrace/intersect.h"
 #include "raytrace/ray_set.h"
@@ -53,6 +55,18 @@ struct SegmentBox {
 const float SEGMENT_SHARE = 1e-6f;
 const float SEGMENT_FLOOR = 1e-30f;
 
+// What placing rays on the cube of directions around their shared origin
+// finds on one face: the extent of their positions, of their tmin and t,
+// their count and their directions' largest square length.
+struct PlacedFace {
+    float x0, y0, x1, y1;
+    float tmin, tmax;
+    int count;
+    float longest2;
+};
+// A face no ray has reached.
+const PlacedFace PLACED_NONE = {INFINITY, INFINITY, -INFINITY, -INFINITY, INFINITY, 0, 0, 0};
+
 struct RaySetKernels {
     // The rays of r at list[0 .. n), which all start at the origin the
     // primitives were readied for (their origins are not read), against
@@ -81,6 +95,17 @@ struct RaySetKernels {
     // `meeting`; both lists keep the rays' order.
     int (*segmentsMeeting)(const RaySet* r, const float* const* inv, const int* rays, int n, const SegmentBox& box,
                            int any, int* meeting, int* odd, int* nodd);
+    // Places the rays from .. to of r on the cube of directions around
+    // their shared origin: each ray's face (+x, -x, +y, -y, +z, -z) is its
+    // direction's largest component, its position on the face (px, py) the
+    // two next components over that one's size (each a product with the
+    // reciprocal, a few roundoffs off the quotient: the rectangles' margins
+    // allow far more), and its cell (face f's tile
+    // (x, y) of side x side, as tileOf finds them, is (f side + y) side +
+    // x), -1 for a ray that can hit nothing (raySetRayValid); faces[f] is
+    // widened by face f's rays. px and py are left undefined for the others.
+    void (*placeSpan)(const RaySet* r, int from, int to, int side, float* px, float* py, int* cell,
+                      PlacedFace* faces);
     int lanes;
 };
 

@@ -103,7 +103,7 @@ RayPlacing placeRays(const RaySet* r, Arena* a);
 inline int tileOf(float position, int side)
 {
     const float k = (position + 1) * 0.5f * side;
-    return k < 0 ? 0 : k >= side ? side - 1 : (int)k;
+    return !(k >= 0) ? 0 : k >= side ? side - 1 : (int)k; // 0 for a position that is not a number
 }
 
 // The leaf primitives of a sorted list of unified positions, spheres (below

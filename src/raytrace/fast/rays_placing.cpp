@@ -35,9 +35,10 @@ int firstValid(const RaySet* r)
     return -1;
 }
 
-const FaceBounds NO_BOUNDS = {INFINITY, INFINITY, -INFINITY, -INFINITY, INFINITY, 0, 0, 0};
+const FaceBounds NO_BOUNDS = {PLACED_NONE.x0,   PLACED_NONE.y0,   PLACED_NONE.x1,    PLACED_NONE.y1,
+                               PLACED_NONE.tmin, PLACED_NONE.tmax, PLACED_NONE.count, PLACED_NONE.longest2};
 
-void widen(FaceBounds* b, const FaceBounds& o)
+void widen(FaceBounds* b, const PlacedFace& o)
 {
     b->x0 = o.x0 < b->x0 ? o.x0 : b->x0;
     b->y0 = o.y0 < b->y0 ? o.y0 : b->y0;
@@ -49,54 +50,10 @@ void widen(FaceBounds* b, const FaceBounds& o)
     b->longest2 = greater(b->longest2, o.longest2);
 }
 
-// A run of consecutive rays on one face, its bounds kept in registers and
-// widened into the face's when the run ends: consecutive rays mostly share
-// a face, and bounds updated in memory would make each ray wait for the
-// previous one's stores.
-struct FaceRun {
-    int face; // -1 before the first
-    FaceBounds b;
-};
-
-void endFaceRun(FaceRun* run, FaceBounds* bounds)
-{
-    if (run->face >= 0)
-        widen(&bounds[run->face], run->b);
-}
-
-// Places ray k: its cell (face and tile), or -1 when it hits nothing. The
-// position is a float product with a reciprocal, a few roundoffs off the
-// exact quotient: the rectangles' margins allow far more.
-int placeRay(const RaySet* r, int k, int side, RayPlacing* p, FaceRun* run, FaceBounds* bounds)
-{
-    if (!raySetRayValid(r, k))
-        return -1;
-    const float d[3] = {r->dx[k], r->dy[k], r->dz[k]};
-    const float m[3] = {std::fabs(d[0]), std::fabs(d[1]), std::fabs(d[2])};
-    const int axis = m[0] >= m[1] && m[0] >= m[2] ? 0 : m[1] >= m[2] ? 1 : 2;
-    const int f = 2 * axis + (d[axis] < 0);
-    static const int NEXT[3] = {1, 2, 0}, AFTER[3] = {2, 0, 1};
-    const float inv = 1 / m[axis];
-    const float x = d[NEXT[axis]] * inv, y = d[AFTER[axis]] * inv;
-    p->px[k] = x;
-    p->py[k] = y;
-    if (f != run->face) {
-        endFaceRun(run, bounds);
-        *run = FaceRun{f, NO_BOUNDS};
-    }
-    FaceBounds& b = run->b;
-    b.x0 = lesser(b.x0, x);
-    b.x1 = greater(b.x1, x);
-    b.y0 = lesser(b.y0, y);
-    b.y1 = greater(b.y1, y);
-    b.tmin = lesser(b.tmin, (double)r->tmin[k]);
-    b.tmax = greater(b.tmax, (double)r->t[k]);
-    b.count++;
-    b.longest2 = greater(b.longest2, d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    return (f * side + tileOf(y, side)) * side + tileOf(x, side);
-}
-
-// Likewise a run of rays in one cell: their count and largest t.
+// A run of consecutive rays in one cell: their count and largest t, kept
+// in registers and added to the cell's when the run ends (consecutive rays
+// mostly share a cell, and counts kept in memory would make each ray wait
+// for the previous one's store).
 struct CellRun {
     int cell; // -1 before the first
     int count;
@@ -182,28 +139,26 @@ RayPlacing placeRays(const RaySet* r, Arena* a)
         const int from = (int)((long long)r->count * me / team), to = (int)((long long)r->count * (me + 1) / team);
         int* mine = counts + (size_t)me * cells;
         float* myFar = fars + (size_t)me * cells;
-        FaceBounds bounds[RAY_FACES];
-        for (FaceBounds& b : bounds)
-            b = NO_BOUNDS;
-        FaceRun faceRun = {-1, NO_BOUNDS};
-        CellRun cellRun = {-1, 0, 0};
+        PlacedFace faces[RAY_FACES];
+        for (PlacedFace& f : faces)
+            f = PLACED_NONE;
+        raySetKernels(simdPath())->placeSpan(r, from, to, p.side, p.px, p.py, cell, faces);
+        CellRun run = {-1, 0, 0};
         for (int k = from; k < to; k++) {
-            const int c = placeRay(r, k, p.side, &p, &faceRun, bounds);
-            cell[k] = c;
+            const int c = cell[k];
             if (c < 0)
                 continue;
-            if (c != cellRun.cell) {
-                endCellRun(cellRun, mine, myFar);
-                cellRun = CellRun{c, 0, 0};
+            if (c != run.cell) {
+                endCellRun(run, mine, myFar);
+                run = CellRun{c, 0, 0};
             }
-            cellRun.count++;
-            cellRun.far = greater(cellRun.far, r->t[k]);
+            run.count++;
+            run.far = greater(run.far, r->t[k]);
         }
-        endFaceRun(&faceRun, bounds);
-        endCellRun(cellRun, mine, myFar);
+        endCellRun(run, mine, myFar);
 #pragma omp critical(rays_placing_bounds)
         for (int f = 0; f < RAY_FACES; f++)
-            widen(&p.faces[f], bounds[f]);
+            widen(&p.faces[f], faces[f]);
 #pragma omp barrier
         // Cells in order, each thread's rays of a cell in thread order, so
         // that the order is the same however many threads there are.
