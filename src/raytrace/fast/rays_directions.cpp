@@ -214,22 +214,24 @@ void splitNode(DirTracer& T, FaceRect node, int* rays, int n, const int* prims, 
     const bool alongX = node.x1 - node.x0 >= node.y1 - node.y0;
     const float mid = alongX ? 0.5f * (node.x0 + node.x1) : 0.5f * (node.y0 + node.y1);
     const float* pos = alongX ? T.px : T.py;
+    // Without branches: which side a ray or primitive goes to follows no
+    // pattern the processor could guess.
     int below = 0;
-    for (int k = 0; k < n; k++)
-        if (pos[rays[k]] < mid) {
-            const int swap = rays[below];
-            rays[below++] = rays[k];
-            rays[k] = swap;
-        }
+    for (int k = 0; k < n; k++) {
+        const int ray = rays[k], first = rays[below];
+        const bool down = pos[ray] < mid;
+        rays[k] = down ? first : ray;
+        rays[below] = down ? ray : first;
+        below += down;
+    }
     int* lower = takeArray<int>(T.arena, np);
     int* upper = takeArray<int>(T.arena, np);
     int nlower = 0, nupper = 0;
     for (int i = 0; i < np; i++) {
         const FaceRect& r = T.rects[prims[i]];
-        if ((alongX ? r.x0 : r.y0) < mid)
-            lower[nlower++] = prims[i];
-        if ((alongX ? r.x1 : r.y1) >= mid)
-            upper[nupper++] = prims[i];
+        lower[nlower] = upper[nupper] = prims[i];
+        nlower += (alongX ? r.x0 : r.y0) < mid;
+        nupper += (alongX ? r.x1 : r.y1) >= mid;
     }
     FaceRect lowerNode = node, upperNode = node;
     (alongX ? lowerNode.x1 : lowerNode.y1) = mid;
