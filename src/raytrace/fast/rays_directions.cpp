@@ -33,45 +33,60 @@ struct TilePrims {
     int* prims;
 };
 
-// A primitive goes to the tiles its rectangle reaches, unless it is a
-// triangle wholly beyond every ray of the tile (tileFar: the face's cells'
-// largest t; nearest by triangle).
+// Calls visit(p, tile) for each tile primitive p goes to: those its
+// rectangle reaches, unless it is a triangle wholly beyond every ray of the
+// tile (tileFar: the face's cells' largest t; nearest by triangle).
+template <class Visit>
+void primTiles(int side, const FaceRect& r, float near, const float* tileFar, Visit visit)
+{
+    if (!(r.x0 <= r.x1))
+        return;
+    const int x0 = tileOf(r.x0, side), x1 = tileOf(r.x1, side);
+    const int y0 = tileOf(r.y0, side), y1 = tileOf(r.y1, side);
+    for (int ty = y0; ty <= y1; ty++)
+        for (int tx = x0; tx <= x1; tx++)
+            if (!(tileFar[ty * side + tx] < near))
+                visit(ty * side + tx);
+}
+
+// Each tile's primitives, counted and then placed on the OpenMP threads,
+// each over its own run of primitives: tile by tile, the threads' runs in
+// order, so each tile's primitives are in ascending order as one thread
+// would leave them.
 TilePrims binPrims(int side, const FaceRect* rects, int numprims, int numspheres, const float* tileFar,
                    const float* nearest, Arena* a)
 {
-    const int tiles = side * side;
+    const int tiles = side * side, threads = omp_get_max_threads();
     TilePrims l;
     l.start = takeArray<int>(a, tiles + 1);
-    memset(l.start, 0, (tiles + 1) * sizeof(int));
-    // Two passes over the primitives' tiles: count, then place.
-    for (int pass = 0; pass < 2; pass++) {
-        for (int p = 0; p < numprims; p++) {
-            const FaceRect& r = rects[p];
-            if (!(r.x0 <= r.x1))
-                continue;
-            const int x0 = tileOf(r.x0, side), x1 = tileOf(r.x1, side);
-            const int y0 = tileOf(r.y0, side), y1 = tileOf(r.y1, side);
-            const float near = p < numspheres ? 0.0f : nearest[p - numspheres];
-            for (int ty = y0; ty <= y1; ty++)
-                for (int tx = x0; tx <= x1; tx++) {
-                    if (tileFar[ty * side + tx] < near)
-                        continue;
-                    if (pass == 0)
-                        l.start[ty * side + tx + 1]++;
-                    else
-                        l.prims[l.start[ty * side + tx]++] = p;
+    int* next = takeArray<int>(a, (size_t)threads * tiles); // each thread's count, then its next place, by tile
+    memset(next, 0, (size_t)threads * tiles * sizeof(int));
+#pragma omp parallel num_threads(threads)
+    {
+        const int me = omp_get_thread_num(), team = omp_get_num_threads();
+        const int from = (int)((long long)numprims * me / team), to = (int)((long long)numprims * (me + 1) / team);
+        int* mine = next + (size_t)me * tiles;
+        for (int p = from; p < to; p++)
+            primTiles(side, rects[p], p < numspheres ? 0.0f : nearest[p - numspheres], tileFar,
+                      [&](int tile) { mine[tile]++; });
+#pragma omp barrier
+#pragma omp single
+        {
+            int at = 0;
+            for (int t = 0; t < tiles; t++) {
+                l.start[t] = at;
+                for (int k = 0; k < team; k++) {
+                    const int n = next[(size_t)k * tiles + t];
+                    next[(size_t)k * tiles + t] = at;
+                    at += n;
                 }
+            }
+            l.start[tiles] = at;
+            l.prims = takeArray<int>(a, at);
         }
-        if (pass == 0) {
-            for (int i = 0; i < tiles; i++)
-                l.start[i + 1] += l.start[i];
-            l.prims = takeArray<int>(a, l.start[tiles]);
-        } else {
-            // Placing moved each start to the next tile's; move them back.
-            for (int i = tiles; i > 0; i--)
-                l.start[i] = l.start[i - 1];
-            l.start[0] = 0;
-        }
+        for (int p = from; p < to; p++)
+            primTiles(side, rects[p], p < numspheres ? 0.0f : nearest[p - numspheres], tileFar,
+                      [&](int tile) { l.prims[mine[tile]++] = p; });
     }
     return l;
 }
