@@ -68,6 +68,42 @@ void endCellRun(const CellRun& run, int* counts, float* fars)
     fars[run.cell] = greater(fars[run.cell], run.far);
 }
 
+// Adds the rays from .. to to their cells' counts and largest t.
+void countCells(const RaySet* r, const int* cell, int from, int to, int* counts, float* fars)
+{
+    CellRun run = {-1, 0, 0};
+    for (int k = from; k < to; k++) {
+        const int c = cell[k];
+        if (c < 0)
+            continue;
+        if (c != run.cell) {
+            endCellRun(run, counts, fars);
+            run = CellRun{c, 0, 0};
+        }
+        run.count++;
+        run.far = greater(run.far, r->t[k]);
+    }
+    endCellRun(run, counts, fars);
+}
+
+// Puts the rays from .. to in their cells' places (next: each cell's next
+// place). A run of rays in one cell is written from a place held in a
+// register, as the counting.
+void orderByCell(const int* cell, int from, int to, int* next, int* order)
+{
+    for (int k = from; k < to;) {
+        const int c = cell[k];
+        if (c < 0) {
+            k++;
+            continue;
+        }
+        int at = next[c];
+        for (; k < to && cell[k] == c; k++)
+            order[at++] = k;
+        next[c] = at;
+    }
+}
+
 } // namespace
 
 bool raysShareOrigin(const RaySet* r)
@@ -143,19 +179,7 @@ RayPlacing placeRays(const RaySet* r, Arena* a)
         for (PlacedFace& f : faces)
             f = PLACED_NONE;
         raySetKernels(simdPath())->placeSpan(r, from, to, p.side, p.px, p.py, cell, faces);
-        CellRun run = {-1, 0, 0};
-        for (int k = from; k < to; k++) {
-            const int c = cell[k];
-            if (c < 0)
-                continue;
-            if (c != run.cell) {
-                endCellRun(run, mine, myFar);
-                run = CellRun{c, 0, 0};
-            }
-            run.count++;
-            run.far = greater(run.far, r->t[k]);
-        }
-        endCellRun(run, mine, myFar);
+        countCells(r, cell, from, to, mine, myFar);
 #pragma omp critical(rays_placing_bounds)
         for (int f = 0; f < RAY_FACES; f++)
             widen(&p.faces[f], faces[f]);
@@ -179,19 +203,7 @@ RayPlacing placeRays(const RaySet* r, Arena* a)
             p.cellStart[cells] = at;
             p.valid = at;
         }
-        // A run of rays in one cell is written from a place held in a
-        // register, as the counting above.
-        for (int k = from; k < to;) {
-            const int c = cell[k];
-            if (c < 0) {
-                k++;
-                continue;
-            }
-            int at = mine[c];
-            for (; k < to && cell[k] == c; k++)
-                p.order[at++] = k;
-            mine[c] = at;
-        }
+        orderByCell(cell, from, to, mine, p.order);
     }
     return p;
 }
