@@ -8,15 +8,9 @@
 
 #include "raytrace/fast/camera_kernels.h"
 #include "raytrace/fast/frame_memory.h"
+#include "raytrace/fast/tile_lists.h"
 
 namespace camera_detail {
-
-// Which primitives each tile of the image sees: the indices of tile t are
-// items[start[t] .. start[t + 1]), in increasing order.
-struct TileLists {
-    int* start;
-    int* items;
-};
 
 // The primitives whose rectangles (n of them) reach each tile of `side`
 // pixels, tilesAcross to a row of the image and `tiles` in all, in lists

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "raytrace/fast/rays_internal.h"
+#include "raytrace/fast/tile_lists.h"
 
 
 namespace {
@@ -25,13 +26,6 @@ FaceRect tileRect(int side, int tx, int ty)
     const float w = 2.0f / side;
     return FaceRect{-1 + tx * w, -1 + ty * w, -1 + (tx + 1) * w, -1 + (ty + 1) * w};
 }
-
-// Each tile's primitives, as runs of one array: tile i's are
-// prims[start[i] .. start[i + 1]), in ascending order.
-struct TilePrims {
-    int* start;
-    int* prims;
-};
 
 // Calls visit(p, tile) for each tile primitive p goes to: those its
 // rectangle reaches, unless it is a triangle wholly beyond every ray of the
@@ -49,46 +43,13 @@ void primTiles(int side, const FaceRect& r, float near, const float* tileFar, Vi
                 visit(ty * side + tx);
 }
 
-// Each tile's primitives, counted and then placed on the OpenMP threads,
-// each over its own run of primitives: tile by tile, the threads' runs in
-// order, so each tile's primitives are in ascending order as one thread
-// would leave them.
-TilePrims binPrims(int side, const FaceRect* rects, int numprims, int numspheres, const float* tileFar,
+// Each tile's primitives (unified positions), in ascending order.
+TileLists binPrims(int side, const FaceRect* rects, int numprims, int numspheres, const float* tileFar,
                    const float* nearest, Arena* a)
 {
-    const int tiles = side * side, threads = omp_get_max_threads();
-    TilePrims l;
-    l.start = takeArray<int>(a, tiles + 1);
-    int* next = takeArray<int>(a, (size_t)threads * tiles); // each thread's count, then its next place, by tile
-    memset(next, 0, (size_t)threads * tiles * sizeof(int));
-#pragma omp parallel num_threads(threads)
-    {
-        const int me = omp_get_thread_num(), team = omp_get_num_threads();
-        const int from = (int)((long long)numprims * me / team), to = (int)((long long)numprims * (me + 1) / team);
-        int* mine = next + (size_t)me * tiles;
-        for (int p = from; p < to; p++)
-            primTiles(side, rects[p], p < numspheres ? 0.0f : nearest[p - numspheres], tileFar,
-                      [&](int tile) { mine[tile]++; });
-#pragma omp barrier
-#pragma omp single
-        {
-            int at = 0;
-            for (int t = 0; t < tiles; t++) {
-                l.start[t] = at;
-                for (int k = 0; k < team; k++) {
-                    const int n = next[(size_t)k * tiles + t];
-                    next[(size_t)k * tiles + t] = at;
-                    at += n;
-                }
-            }
-            l.start[tiles] = at;
-            l.prims = takeArray<int>(a, at);
-        }
-        for (int p = from; p < to; p++)
-            primTiles(side, rects[p], p < numspheres ? 0.0f : nearest[p - numspheres], tileFar,
-                      [&](int tile) { l.prims[mine[tile]++] = p; });
-    }
-    return l;
+    return listByTile(numprims, side * side, a, [&](int p, auto add) {
+        primTiles(side, rects[p], p < numspheres ? 0.0f : nearest[p - numspheres], tileFar, add);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -385,7 +346,7 @@ void returnTile(RaySet* r, const int* rays, const TileCopy& c)
 
 // The face's tiles over the OpenMP threads: each tile's rays (cell
 // `firstCell` + tile of the placing) against the primitives binned to it.
-void traceTiles(DirTracer base, const RayPlacing& p, int firstCell, const TilePrims& l)
+void traceTiles(DirTracer base, const RayPlacing& p, int firstCell, const TileLists& l)
 {
     const int tiles = p.side * p.side;
 #pragma omp parallel
@@ -403,7 +364,7 @@ void traceTiles(DirTracer base, const RayPlacing& p, int firstCell, const TilePr
             Mark m = mark(&arena);
             const FaceRect rect = tileRect(p.side, i % p.side, i / p.side);
             int* prims = takeArray<int>(&arena, np);
-            const int kept = primsThatMatter(base, rect, base.r, p.order + r0, n, l.prims + p0, np, prims, nullptr,
+            const int kept = primsThatMatter(base, rect, base.r, p.order + r0, n, l.items + p0, np, prims, nullptr,
                                              nullptr);
             if (kept > 0) {
                 TileCopy c = copyTile(base, p.order + r0, n, &arena);
