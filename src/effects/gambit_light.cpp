@@ -29,14 +29,6 @@ bool sendsShadowRay(vec3 eye, const float pt0[3], const float normal[3])
     return (toEye > 0) == (toLight > 0) && toLight != 0;
 }
 
-void shadowRayTo(vec3 point, vec3* direction, float* length)
-{
-    const vec3 toPoint = vec_sub(point, GAMBIT_LIGHT);
-    const float far = vec_length(toPoint);
-    *direction = vec_norm(toPoint);
-    *length = far - SHADOW_SHORTFALL * far - SHADOW_SHORTFALL;
-}
-
 LitFrame makeLitFrame(int width, int height)
 {
     LitFrame f;

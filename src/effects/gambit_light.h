@@ -31,7 +31,14 @@ bool sendsShadowRay(vec3 eye, const float pt0[3], const float normal[3]);
 
 // The shadow ray of a surface point: from the light towards it, its unit
 // direction and where it stops (SHADOW_SHORTFALL short of the point).
-void shadowRayTo(vec3 point, vec3* direction, float* length);
+// Inline: made for every lit pixel.
+inline void shadowRayTo(vec3 point, vec3* direction, float* length)
+{
+    const vec3 toPoint = vec_sub(point, GAMBIT_LIGHT);
+    const float far = vec_length(toPoint);
+    *direction = vec_norm(toPoint);
+    *length = far - SHADOW_SHORTFALL * far - SHADOW_SHORTFALL;
+}
 
 // Memory for lit frames of width x height pixels, kept from frame to
 // frame: the eye's hits, then the shadow and mirror rays of the pixels that
