@@ -1004,8 +1004,14 @@ TEST(CaptureTool, ClosingLineCountsWhatIsStillOnDisk)
         ToolProcess capture = startCapture({"--out", out, "--fps", "10", "--to", "30"});
         for (int i = 0; i < 600 && !fs::exists(frameFile(out, 3)); i++)
             usleep(50000);
+        // Taken away at once: moved aside, then removed. Removed in place,
+        // a folder could get a new frame between remove_all's listing and
+        // its rmdir, and stay.
         std::error_code ignored;
-        fs::remove_all(out + c.removed, ignored);
+        const std::string taken = out + c.removed, aside = captureScratch("taken-aside") + "/gone";
+        fs::rename(taken, aside, ignored);
+        ASSERT_FALSE(ignored) << c.what << ": " << ignored.message();
+        fs::remove_all(aside, ignored);
         usleep(300000);
         kill(capture.pid, SIGINT);
         ToolRun run = waitCapture(&capture, 60);
