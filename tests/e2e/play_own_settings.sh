@@ -10,7 +10,9 @@ check() {
   "$@" "$play" --effects plasma --window 320x240 >stdout.txt 2>stderr.txt &
   local pid=$! window="" policy wmclass
   for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^glimmerfall-play' 2>/dev/null | head -n1)
+    # By the player's own process: a window of another test may carry
+    # the same title.
+    window=$(xdotool search --onlyvisible --pid $pid --name '^glimmerfall-play' 2>/dev/null | head -n1)
     [ -n "$window" ] && break
     kill -0 $pid 2>/dev/null || break
     sleep 0.1
