@@ -1,9 +1,8 @@
 // Rays from anywhere copied so that rays starting near each other sit near
 // each other in memory (see rays_internal.h): the space split gathers the
 // rays of each box, and a box's rays mostly start in or near it.
-#include <cstring>
-
 #include "raytrace/fast/rays_internal.h"
+#include "raytrace/fast/tile_lists.h"
 
 namespace {
 
@@ -43,30 +42,27 @@ NearbyRays nearbyRays(const RaySet* r, const int* list, int n, const float lo[3]
     float scale[3];
     for (int k = 0; k < 3; k++)
         scale[k] = hi[k] > lo[k] ? (1 << CELL_BITS) / (hi[k] - lo[k]) : 0;
-    int* cell = takeArray<int>(a, n);
-    int* start = takeArray<int>(a, CELLS + 1);
-    memset(start, 0, (CELLS + 1) * sizeof(int));
-    for (int k = 0; k < n; k++) {
+    // Counting by cell keeps each cell's rays in list order, so the copies'
+    // order, and with it every hit, is the same on any number of threads.
+    const TileLists byCell = listByTile(n, CELLS, a, [&](int k, auto add) {
         const int i = list[k];
-        cell[k] = interleaved(cellOf(r->ox[i], lo[0], scale[0]), cellOf(r->oy[i], lo[1], scale[1]),
-                              cellOf(r->oz[i], lo[2], scale[2]));
-        start[cell[k] + 1]++;
-    }
-    for (int c0 = 0; c0 < CELLS; c0++)
-        start[c0 + 1] += start[c0];
-    for (int k = 0; k < n; k++)
-        c.from[start[cell[k]]++] = list[k];
+        add(interleaved(cellOf(r->ox[i], lo[0], scale[0]), cellOf(r->oy[i], lo[1], scale[1]),
+                        cellOf(r->oz[i], lo[2], scale[2])));
+    });
     const float* const src[10] = {r->ox, r->oy, r->oz, r->dx, r->dy, r->dz, r->tmin, r->t, r->u, r->v};
-    for (int f = 0; f < 10; f++)
-        for (int k = 0; k < n; k++)
-            (*fields[f])[k] = src[f][c.from[k]];
-    for (int k = 0; k < n; k++)
-        c.rays.hit[k] = r->hit[c.from[k]];
+#pragma omp parallel for schedule(static)
+    for (int k = 0; k < n; k++) {
+        const int i = c.from[k] = list[byCell.items[k]];
+        for (int f = 0; f < 10; f++)
+            (*fields[f])[k] = src[f][i];
+        c.rays.hit[k] = r->hit[i];
+    }
     return c;
 }
 
 void returnNearby(RaySet* r, const NearbyRays& c)
 {
+#pragma omp parallel for schedule(static)
     for (int k = 0; k < c.rays.count; k++) {
         if (c.rays.hit[k] < 0)
             continue;

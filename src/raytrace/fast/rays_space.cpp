@@ -151,6 +151,8 @@ void primitiveBoxes(const PackedScene* s, const Box& origins, Box* boxes, float*
 // angle) would sit in every box: it is tested on every ray once, outside
 // the recursion, and the recursion's boxes are those of the others.
 const double WIDE_SHARE = 0.05;
+// Rays to each thread's turn at the wide primitives.
+const int WIDE_RUN = 1024;
 
 // The size of the scene, as spread measures it: its box's diagonal.
 double sceneSize(const Box* boxes, const float* slacks, int n)
@@ -212,6 +214,25 @@ int primsInHalf(SpaceTracer& T, Box* half, const int* prims, int np, int axis, i
     return n;
 }
 
+// A box cut in two at the middle of `axis`: each half's primitives and
+// box, lower first.
+struct Halves {
+    float cut;
+    Box box[2];
+    int* prims[2];
+    int count[2];
+};
+
+Halves primsInHalves(SpaceTracer& T, const Box& box, const int* prims, int np, int axis)
+{
+    Halves h;
+    h.box[0] = h.box[1] = box;
+    h.cut = h.box[0].hi[axis] = h.box[1].lo[axis] = 0.5f * (box.lo[axis] + box.hi[axis]);
+    for (int side = 0; side < 2; side++)
+        h.count[side] = primsInHalf(T, &h.box[side], prims, np, axis, &h.prims[side]);
+    return h;
+}
+
 // The listed rays whose segments (to their current t) meet the box, or
 // might, into `out` (from the arena, or given); returns how many.
 int raysMeeting(SpaceTracer& T, const Box& box, const int* rays, int n, int* out)
@@ -240,6 +261,38 @@ void traceHalf(SpaceTracer& T, const Box& half, const int* rays, int n, const in
     release(T.arena, m);
 }
 
+// Rays to a node above which its rays from above the cut go to another
+// thread, while these from below go on on this one: the two groups meet
+// the same primitives, in the other order, and never share a ray.
+const int TASK_RAYS = 4096;
+
+void traceGroups(SpaceTracer& T, const Halves& h, int* rays, int below, int n, int depth)
+{
+    const auto lowerFirst = [&](SpaceTracer& U) {
+        traceHalf(U, h.box[0], rays, below, h.prims[0], h.count[0], depth);
+        traceHalf(U, h.box[1], rays, below, h.prims[1], h.count[1], depth);
+    };
+    const auto upperFirst = [&](SpaceTracer& U) {
+        traceHalf(U, h.box[1], rays + below, n - below, h.prims[1], h.count[1], depth);
+        traceHalf(U, h.box[0], rays + below, n - below, h.prims[0], h.count[0], depth);
+    };
+    if (n - below < TASK_RAYS || below == 0) {
+        lowerFirst(T);
+        upperFirst(T);
+        return;
+    }
+#pragma omp task default(shared)
+    {
+        Arena own = makeArena(1 << 20);
+        SpaceTracer U = T;
+        U.arena = &own;
+        upperFirst(U);
+        freeArena(&own);
+    }
+    lowerFirst(T);
+#pragma omp taskwait
+}
+
 void traceBox(SpaceTracer& T, const Box& box, int* rays, int n, const int* prims, int np, int depth)
 {
     if (n == 0 || np == 0)
@@ -253,29 +306,20 @@ void traceBox(SpaceTracer& T, const Box& box, int* rays, int n, const int* prims
     for (int k = 1; k < 3; k++)
         if (box.hi[k] - box.lo[k] > box.hi[axis] - box.lo[axis])
             axis = k;
-    const float mid = 0.5f * (box.lo[axis] + box.hi[axis]);
-    Box lower = box, upper = box;
-    lower.hi[axis] = mid;
-    upper.lo[axis] = mid;
     Mark m = mark(T.arena);
-    int *lowerPrims, *upperPrims;
-    const int nlower = primsInHalf(T, &lower, prims, np, axis, &lowerPrims);
-    const int nupper = primsInHalf(T, &upper, prims, np, axis, &upperPrims);
+    const Halves h = primsInHalves(T, box, prims, np, axis);
     // Each ray meets the half its origin lies on first: rays from below the
     // cut go through the lower half, then the upper; the others the other
     // way round.
     const float* origin = axis == 0 ? T.r->ox : axis == 1 ? T.r->oy : T.r->oz;
     int below = 0;
     for (int k = 0; k < n; k++)
-        if (origin[rays[k]] < mid) {
+        if (origin[rays[k]] < h.cut) {
             const int swap = rays[below];
             rays[below++] = rays[k];
             rays[k] = swap;
         }
-    traceHalf(T, lower, rays, below, lowerPrims, nlower, depth);
-    traceHalf(T, upper, rays, below, upperPrims, nupper, depth);
-    traceHalf(T, upper, rays + below, n - below, upperPrims, nupper, depth);
-    traceHalf(T, lower, rays + below, n - below, lowerPrims, nlower, depth);
+    traceGroups(T, h, rays, below, n, depth);
     release(T.arena, m);
 }
 
@@ -291,10 +335,6 @@ Box originsBox(const RaySet* r, const int* list, int n)
     }
     return b;
 }
-
-// Rays to a run traced by one recursion: each run filters every primitive
-// at its root, so runs are few and long.
-const int RUN_RAYS = 2048;
 
 } // namespace
 
@@ -331,33 +371,21 @@ void traceAnyOrigin(RaySet* given, int* givenList, int n, const PackedScene* s, 
             root.lo[k] = lesser(root.lo[k], boxes[all[i]].lo[k]);
             root.hi[k] = greater(root.hi[k], boxes[all[i]].hi[k]);
         }
-    int runs = n / RUN_RAYS;
-    const int most = 4 * omp_get_max_threads();
-    runs = runs < 1 ? 1 : runs > most ? most : runs;
-    SpaceTracer base = {r, s, boxes, {inv[0], inv[1], inv[2]}, {}, raySetKernels(simdPath()), query == RAYS_ANY, nullptr};
+    SpaceTracer T = {r, s, boxes, {inv[0], inv[1], inv[2]}, {}, raySetKernels(simdPath()), query == RAYS_ANY, &arena};
     for (int k = 0; k < 3; k++)
-        base.farthest[k] = greater(std::fabs((double)origins.lo[k]), std::fabs((double)origins.hi[k]));
-#pragma omp parallel
-    {
-        Arena mine = makeArena(1 << 20);
-        SpaceTracer T = base;
-        T.arena = &mine;
-#pragma omp for schedule(dynamic, 1)
-        for (int k = 0; k < runs; k++) {
-            const int first = (int)((long long)n * k / runs), last = (int)((long long)n * (k + 1) / runs);
-            if (nwide > 0) {
-                const LeafPrims group = leafPrims(wides, nwide, s->numspheres);
-                testLeaf(T.k, r, list + first, last - first, s, &group, 1, T.any);
-            }
-            Mark m = mark(&mine);
-            int* rays = takeArray<int>(&mine, last - first);
-            const int count = raysMeeting(T, root, list + first, last - first, rays);
-            if (np > 0)
-                traceBox(T, root, rays, count, all, np, 0);
-            release(&mine, m);
-        }
-        freeArena(&mine);
+        T.farthest[k] = greater(std::fabs((double)origins.lo[k]), std::fabs((double)origins.hi[k]));
+    if (nwide > 0) {
+        const LeafPrims group = leafPrims(wides, nwide, s->numspheres);
+#pragma omp parallel for schedule(dynamic, 1)
+        for (int first = 0; first < n; first += WIDE_RUN)
+            testLeaf(T.k, r, list + first, lesser(WIDE_RUN, n - first), s, &group, 1, T.any);
     }
+    // No filter at the root: the rays start in the scene's box. The
+    // recursion hands its halves' rays to the threads as it goes.
+#pragma omp parallel
+#pragma omp single
+    if (np > 0)
+        traceBox(T, root, list, n, all, np, 0);
     returnNearby(given, nearby);
     freeArena(&arena);
 }
