@@ -75,6 +75,14 @@ void fromSurfaces(const TestScene& sc, std::mt19937& g, TestRays& r)
         r.add(pointOnTriangle(g, sc, (int)(g() % sc.tris.size())), randomDirection(g), 0, INFINITY);
 }
 
+// Enough rays from surfaces that the space split hands groups of them to
+// other threads at its first few levels.
+void manyFromSurfaces(const TestScene& sc, std::mt19937& g, TestRays& r)
+{
+    for (int k = 0; k < 40000; k++)
+        r.add(pointOnTriangle(g, sc, (int)(g() % sc.tris.size())), randomDirection(g), 0, INFINITY);
+}
+
 // Rays in the plane of the scene's flat, axis-aligned quads: parallel to
 // their faces, some along their edges.
 void alongFaces(const TestScene& sc, std::mt19937& g, TestRays& r)
@@ -183,7 +191,8 @@ void invalidRays(const TestScene& sc, std::mt19937& g, TestRays& r)
 const RaySetCase CASES[] = {
     {"incoherent", incoherent},      {"from a light", fromALight},
     {"every direction", everyDirection}, {"beyond a start", beyondAStart},
-    {"from surfaces", fromSurfaces},  {"along faces", alongFaces},
+    {"from surfaces", fromSurfaces},  {"many from surfaces", manyFromSurfaces},
+    {"along faces", alongFaces},
     {"ranges at a surface", rangesAtASurface}, {"onto the floor below", ontoTheFloorBelow},
     {"at corners from afar", atCornersFromAfar},
     {"at corners from anywhere", atCornersFromAnywhere}, {"one ray", oneRay},

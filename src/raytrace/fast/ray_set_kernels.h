@@ -47,6 +47,14 @@ struct SegmentBox {
     float lo[3], hi[3];
 };
 
+// What the segment filter reads of a ray that does not change as it is
+// traced, in one record: its origin, the reciprocals of its direction's
+// components (NaN where a component is too small for its reciprocal to be
+// safe) and its tmin.
+struct SegmentRay {
+    float o[3], inv[3], tmin, unused;
+};
+
 // How far the segment filter widens each ray's span within a box, as a
 // share of its ends and a floor: its float operations (a difference, a
 // reciprocal and their product, each a half part in 2^24 off) put an end
@@ -88,12 +96,11 @@ struct RaySetKernels {
                            int ngroups, int any);
     // Of the rays at rays[0 .. n), those whose segment from tmin to the
     // current t meets the box, or might: a ray whose segment meets it is
-    // never left out. inv[a][i] is 1 / d_a of ray i, rounded, or NaN where
-    // a component is too small for its reciprocal to be safe: such rays go
-    // to `odd` (their count to *nodd) for an exact test of the caller's.
+    // never left out. seg[i] is ray i's record; rays with a NaN reciprocal
+    // go to `odd` (their count to *nodd) for an exact test of the caller's.
     // With `any`, rays that have a hit go nowhere. Returns how many go to
     // `meeting`; both lists keep the rays' order.
-    int (*segmentsMeeting)(const RaySet* r, const float* const* inv, const int* rays, int n, const SegmentBox& box,
+    int (*segmentsMeeting)(const RaySet* r, const SegmentRay* seg, const int* rays, int n, const SegmentBox& box,
                            int any, int* meeting, int* odd, int* nodd);
     // Places the rays from .. to of r on the cube of directions around
     // their shared origin: each ray's face (+x, -x, +y, -y, +z, -z) is its

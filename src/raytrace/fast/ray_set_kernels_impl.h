@@ -268,11 +268,10 @@ KERNEL F widen(F x, float sign)
     return add(scaled, bc(sign * SEGMENT_FLOOR));
 }
 
-int segmentsMeeting(const RaySet* r, const float* const* inv, const int* rays, int n, const SegmentBox& box, int any,
+int segmentsMeeting(const RaySet* r, const SegmentRay* seg, const int* rays, int n, const SegmentBox& box, int any,
                     int* meeting, int* odd, int* nodd)
 {
     alignas(64) int idx[W];
-    const float* const origin[3] = {r->ox, r->oy, r->oz};
     int m = 0, e = 0;
     for (int i = 0; i < n; i += W) {
         const int c = n - i < W ? n - i : W;
@@ -282,10 +281,12 @@ int segmentsMeeting(const RaySet* r, const float* const* inv, const int* rays, i
         M live = lt(tof(iota()), bc((float)c));
         if (any)
             live = mand(live, eqi(gatheri(r->hit, at), bci(-1)));
-        F enter = SIMD_NS::gather(r->tmin, at), leave = SIMD_NS::gather(r->t, at);
+        F ray[8];
+        records8(&seg[0].o[0], idx, ray);
+        F enter = ray[6], leave = SIMD_NS::gather(r->t, at);
         M strange = mnone();
         for (int a = 0; a < 3; a++) {
-            const F ia = SIMD_NS::gather(inv[a], at), oa = SIMD_NS::gather(origin[a], at);
+            const F ia = ray[3 + a], oa = ray[a];
             strange = mor(strange, mnot(eq(ia, ia)));
             const F t1 = mul(sub(bc(box.lo[a]), oa), ia), t2 = mul(sub(bc(box.hi[a]), oa), ia);
             enter = maxf(enter, minf(t1, t2));

@@ -78,16 +78,21 @@ bool segmentMeetsExactly(const RaySet* r, int i, const GrownBox& b)
 // test.
 const float SMALLEST_COMPONENT = 1e-15f;
 
-// The reciprocals of the listed rays' directions, by ray, as the vector
-// filter reads them.
-void makeReciprocals(const RaySet* r, const int* list, int n, float* const inv[3])
+// The listed rays' records for the segment filter, by ray.
+void makeSegmentRays(const RaySet* r, const int* list, int n, SegmentRay* seg)
 {
     const float* const d[3] = {r->dx, r->dy, r->dz};
 #pragma omp parallel for schedule(static)
     for (int k = 0; k < n; k++) {
         const int i = list[k];
+        SegmentRay& s = seg[i];
+        s.o[0] = r->ox[i];
+        s.o[1] = r->oy[i];
+        s.o[2] = r->oz[i];
         for (int a = 0; a < 3; a++)
-            inv[a][i] = std::fabs(d[a][i]) < SMALLEST_COMPONENT ? NAN : 1 / d[a][i];
+            s.inv[a] = std::fabs(d[a][i]) < SMALLEST_COMPONENT ? NAN : 1 / d[a][i];
+        s.tmin = r->tmin[i];
+        s.unused = 0;
     }
 }
 
@@ -179,7 +184,7 @@ struct SpaceTracer {
     RaySet* r;
     const PackedScene* s;
     const Box* boxes;
-    const float* inv[3]; // by ray, as makeReciprocals makes them
+    const SegmentRay* seg; // by ray, as makeSegmentRays makes them
     double farthest[3];    // from zero, of the rays' origins along each axis
     const RaySetKernels* k;
     int any;
@@ -240,7 +245,7 @@ int raysMeeting(SpaceTracer& T, const Box& box, const int* rays, int n, int* out
     const GrownBox grown = grownForSegments(box, T.farthest);
     int* odd = takeArray<int>(T.arena, n);
     int nodd = 0;
-    int m = T.k->segmentsMeeting(T.r, T.inv, rays, n, inFloats(grown), T.any, out, odd, &nodd);
+    int m = T.k->segmentsMeeting(T.r, T.seg, rays, n, inFloats(grown), T.any, out, odd, &nodd);
     for (int k = 0; k < nodd; k++)
         if (segmentMeetsExactly(T.r, odd[k], grown))
             out[m++] = odd[k];
@@ -341,7 +346,7 @@ Box originsBox(const RaySet* r, const int* list, int n)
 void traceAnyOrigin(RaySet* given, int* givenList, int n, const PackedScene* s, RayQuery query)
 {
     const int numprims = s->numspheres + s->numtris;
-    Arena arena = makeArena((size_t)numprims * (sizeof(Box) + sizeof(int)) + (size_t)n * 18 * sizeof(float) +
+    Arena arena = makeArena((size_t)numprims * (sizeof(Box) + sizeof(int)) + (size_t)n * 23 * sizeof(float) +
                             (1 << 16));
     const Box origins = originsBox(given, givenList, n);
     NearbyRays nearby = nearbyRays(given, givenList, n, origins.lo, origins.hi, &arena);
@@ -349,9 +354,8 @@ void traceAnyOrigin(RaySet* given, int* givenList, int n, const PackedScene* s, 
     int* list = takeArray<int>(&arena, n);
     for (int k = 0; k < n; k++)
         list[k] = k;
-    float* const inv[3] = {takeArray<float>(&arena, r->count), takeArray<float>(&arena, r->count),
-                           takeArray<float>(&arena, r->count)};
-    makeReciprocals(r, list, n, inv);
+    SegmentRay* seg = takeArray<SegmentRay>(&arena, r->count);
+    makeSegmentRays(r, list, n, seg);
     Box* boxes = takeArray<Box>(&arena, numprims);
     float* slacks = takeArray<float>(&arena, numprims);
     primitiveBoxes(s, origins, boxes, slacks);
@@ -371,7 +375,7 @@ void traceAnyOrigin(RaySet* given, int* givenList, int n, const PackedScene* s, 
             root.lo[k] = lesser(root.lo[k], boxes[all[i]].lo[k]);
             root.hi[k] = greater(root.hi[k], boxes[all[i]].hi[k]);
         }
-    SpaceTracer T = {r, s, boxes, {inv[0], inv[1], inv[2]}, {}, raySetKernels(simdPath()), query == RAYS_ANY, &arena};
+    SpaceTracer T = {r, s, boxes, seg, {}, raySetKernels(simdPath()), query == RAYS_ANY, &arena};
     for (int k = 0; k < 3; k++)
         T.farthest[k] = greater(std::fabs((double)origins.lo[k]), std::fabs((double)origins.hi[k]));
     if (nwide > 0) {

@@ -65,6 +65,35 @@ SIMD_INLINE F tof(I a) { return _mm256_cvtepi32_ps(a); }
 
 SIMD_INLINE F gather(const float* base, I idx) { return _mm256_i32gather_ps(base, idx, 4); }
 SIMD_INLINE I gatheri(const int* base, I idx) { return _mm256_i32gather_epi32(base, idx, 4); }
+// Eight records of eight floats transposed: for each pair of fields, the
+// rows' 128-bit halves interleaved, then the halves put together.
+SIMD_INLINE void transpose8(const __m256 r[8], F out[8])
+{
+    __m256 t[8], u[8];
+    for (int k = 0; k < 4; k++) {
+        t[2 * k] = _mm256_unpacklo_ps(r[2 * k], r[2 * k + 1]);
+        t[2 * k + 1] = _mm256_unpackhi_ps(r[2 * k], r[2 * k + 1]);
+    }
+    for (int k = 0; k < 2; k++) {
+        u[4 * k] = _mm256_shuffle_ps(t[4 * k], t[4 * k + 2], 0x44);
+        u[4 * k + 1] = _mm256_shuffle_ps(t[4 * k], t[4 * k + 2], 0xee);
+        u[4 * k + 2] = _mm256_shuffle_ps(t[4 * k + 1], t[4 * k + 3], 0x44);
+        u[4 * k + 3] = _mm256_shuffle_ps(t[4 * k + 1], t[4 * k + 3], 0xee);
+    }
+    for (int f = 0; f < 4; f++) {
+        out[f] = _mm256_permute2f128_ps(u[f], u[f + 4], 0x20);
+        out[f + 4] = _mm256_permute2f128_ps(u[f], u[f + 4], 0x31);
+    }
+}
+// Records of eight floats, one per lane: lane k of out[f] is field f of
+// the record at base + 8 idx[k].
+SIMD_INLINE void records8(const float* base, const int* idx, F out[8])
+{
+    __m256 r[8];
+    for (int k = 0; k < 8; k++)
+        r[k] = _mm256_loadu_ps(base + 8 * idx[k]);
+    transpose8(r, out);
+}
 SIMD_INLINE F minf(F a, F b) { return _mm256_min_ps(a, b); }
 SIMD_INLINE F maxf(F a, F b) { return _mm256_max_ps(a, b); }
 // The largest lane (lanes are numbers).

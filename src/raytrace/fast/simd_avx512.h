@@ -75,6 +75,34 @@ SIMD_INLINE I trunci(F a) { return _mm512_cvttps_epi32(a); }
 SIMD_INLINE F tof(I a) { return _mm512_cvtepi32_ps(a); }
 
 SIMD_INLINE F gather(const float* base, I idx) { return _mm512_i32gather_ps(idx, base, 4); }
+// Records of eight floats, one per lane: lane k of out[f] is field f of
+// the record at base + 8 idx[k]. Rows k and
+// k + 8 share a vector, one per 256-bit half, and are transposed as eight
+// rows of 256 bits are, 128-bit lanes apart; each field's four quarters
+// are then put in order.
+SIMD_INLINE void records8(const float* base, const int* idx, F out[8])
+{
+    __m512 r[8], t[8], u[8];
+    for (int k = 0; k < 8; k++)
+        r[k] = _mm512_insertf32x8(_mm512_castps256_ps512(_mm256_loadu_ps(base + 8 * idx[k])),
+                                  _mm256_loadu_ps(base + 8 * idx[k + 8]), 1);
+    for (int k = 0; k < 4; k++) {
+        t[2 * k] = _mm512_unpacklo_ps(r[2 * k], r[2 * k + 1]);
+        t[2 * k + 1] = _mm512_unpackhi_ps(r[2 * k], r[2 * k + 1]);
+    }
+    for (int k = 0; k < 2; k++) {
+        u[4 * k] = _mm512_shuffle_ps(t[4 * k], t[4 * k + 2], 0x44);
+        u[4 * k + 1] = _mm512_shuffle_ps(t[4 * k], t[4 * k + 2], 0xee);
+        u[4 * k + 2] = _mm512_shuffle_ps(t[4 * k + 1], t[4 * k + 3], 0x44);
+        u[4 * k + 3] = _mm512_shuffle_ps(t[4 * k + 1], t[4 * k + 3], 0xee);
+    }
+    const __m512i low = _mm512_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27);
+    const __m512i high = _mm512_add_epi32(low, _mm512_set1_epi32(4));
+    for (int f = 0; f < 4; f++) {
+        out[f] = _mm512_permutex2var_ps(u[f], low, u[f + 4]);
+        out[f + 4] = _mm512_permutex2var_ps(u[f], high, u[f + 4]);
+    }
+}
 SIMD_INLINE I gatheri(const int* base, I idx) { return _mm512_i32gather_epi32(idx, base, 4); }
 SIMD_INLINE F minf(F a, F b) { return _mm512_min_ps(a, b); }
 SIMD_INLINE F maxf(F a, F b) { return _mm512_max_ps(a, b); }

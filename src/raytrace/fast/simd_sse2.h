@@ -12,6 +12,7 @@
 #pragma once
 
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 namespace simd_sse2 {
 
@@ -82,6 +83,20 @@ SIMD_INLINE I gatheri(const int* base, I idx)
     alignas(16) int k[4];
     _mm_store_si128((__m128i*)k, idx);
     return _mm_setr_epi32(base[k[0]], base[k[1]], base[k[2]], base[k[3]]);
+}
+// Records of eight floats, one per lane: lane k of out[f] is field f of
+// the record at base + 8 idx[k].
+SIMD_INLINE void records8(const float* base, const int* idx, F out[8])
+{
+    for (int half = 0; half < 2; half++) {
+        __m128 r0 = _mm_loadu_ps(base + 8 * idx[0] + 4 * half), r1 = _mm_loadu_ps(base + 8 * idx[1] + 4 * half);
+        __m128 r2 = _mm_loadu_ps(base + 8 * idx[2] + 4 * half), r3 = _mm_loadu_ps(base + 8 * idx[3] + 4 * half);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        out[4 * half] = r0;
+        out[4 * half + 1] = r1;
+        out[4 * half + 2] = r2;
+        out[4 * half + 3] = r3;
+    }
 }
 SIMD_INLINE F minf(F a, F b) { return _mm_min_ps(a, b); }
 SIMD_INLINE F maxf(F a, F b) { return _mm_max_ps(a, b); }
