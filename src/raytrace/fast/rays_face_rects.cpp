@@ -12,6 +12,11 @@
 
 namespace {
 
+// The rectangles are made once per primitive and face: called, these two
+// hand their result back through the stack, which took a third of the
+// time.
+#define ALWAYS_INLINE inline __attribute__((always_inline))
+
 // Positions are worked out in double from float directions, so they are
 // within a few roundoffs of exact, and then rounded to float. FaceRectangles
 // are grown by this much besides their own margins.
@@ -60,7 +65,7 @@ double boxGap(const double (*q)[3], int n)
 // point at depth `near` or more, grown for hits up to `slack` off it: such
 // a hit moves its position by at most slack (1 + |position|) over its
 // depth.
-FaceRect rectInFront(const double (*q)[3], int n, double slack, double near, int f, FaceRect all)
+ALWAYS_INLINE FaceRect rectInFront(const double (*q)[3], int n, double slack, double near, int f, FaceRect all)
 {
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY, far = 0;
     for (int i = 0; i < n; i++) {
@@ -114,7 +119,7 @@ const double CLEAR_OF_ORIGIN = 0.04;
 // within `slack` of it) can fall, given the rectangle `all` the face's rays
 // lie in: NOWHERE for a hull wholly behind the face's origin, `all` where
 // nothing better is known.
-FaceRect rectSeeing(const double (*q)[3], int n, double slack, int f, FaceRect all)
+ALWAYS_INLINE FaceRect rectSeeing(const double (*q)[3], int n, double slack, int f, FaceRect all)
 {
     double wlo = INFINITY, whi = -INFINITY;
     for (int i = 0; i < n; i++) {
@@ -201,3 +206,5 @@ void rectsOnFace(const PackedScene* s, const double origin[3], const float* reac
         rects[i] = outOfReach(q, n, slack, near, face.tmin, face.tmax) ? NOWHERE : rectSeeing(q, n, slack, f, all);
     }
 }
+
+#undef ALWAYS_INLINE
