@@ -384,8 +384,9 @@ void traceAnyOrigin(RaySet* given, int* givenList, int n, const PackedScene* s, 
         for (int first = 0; first < n; first += WIDE_RUN)
             testLeaf(T.k, r, list + first, lesser(WIDE_RUN, n - first), s, &group, 1, T.any);
     }
-    // No filter at the root: the rays start in the scene's box. The
-    // recursion hands its halves' rays to the threads as it goes.
+    // No filter at the root: each half's filter drops the rays that miss
+    // it, and rays that start on surfaces, the usual kind, all meet the
+    // root. The recursion hands its halves' rays to the threads as it goes.
 #pragma omp parallel
 #pragma omp single
     if (np > 0)
