@@ -68,19 +68,23 @@ void beyondAStart(const TestScene& sc, std::mt19937& g, TestRays& r)
     }
 }
 
-// Rays starting on a surface, leaving it in any direction.
+// `count` rays starting on a surface, leaving it in any direction.
+void raysFromSurfaces(const TestScene& sc, std::mt19937& g, TestRays& r, int count)
+{
+    for (int k = 0; k < count; k++)
+        r.add(pointOnTriangle(g, sc, (int)(g() % sc.tris.size())), randomDirection(g), 0, INFINITY);
+}
+
 void fromSurfaces(const TestScene& sc, std::mt19937& g, TestRays& r)
 {
-    for (int k = 0; k < 3000; k++)
-        r.add(pointOnTriangle(g, sc, (int)(g() % sc.tris.size())), randomDirection(g), 0, INFINITY);
+    raysFromSurfaces(sc, g, r, 3000);
 }
 
 // Enough rays from surfaces that the space split hands groups of them to
 // other threads at its first few levels.
 void manyFromSurfaces(const TestScene& sc, std::mt19937& g, TestRays& r)
 {
-    for (int k = 0; k < 40000; k++)
-        r.add(pointOnTriangle(g, sc, (int)(g() % sc.tris.size())), randomDirection(g), 0, INFINITY);
+    raysFromSurfaces(sc, g, r, 40000);
 }
 
 // Rays in the plane of the scene's flat, axis-aligned quads: parallel to

@@ -76,10 +76,9 @@ SIMD_INLINE F tof(I a) { return _mm512_cvtepi32_ps(a); }
 
 SIMD_INLINE F gather(const float* base, I idx) { return _mm512_i32gather_ps(idx, base, 4); }
 // Records of eight floats, one per lane: lane k of out[f] is field f of
-// the record at base + 8 idx[k]. Rows k and
-// k + 8 share a vector, one per 256-bit half, and are transposed as eight
-// rows of 256 bits are, 128-bit lanes apart; each field's four quarters
-// are then put in order.
+// the record at base + 8 idx[k]. Rows k and k + 8 share a vector, one per
+// 256-bit half, and are transposed as eight rows of 256 bits are, 128-bit
+// lanes apart; each field's four quarters are then put in order.
 SIMD_INLINE void records8(const float* base, const int* idx, F out[8])
 {
     __m512 r[8], t[8], u[8];
