@@ -22,7 +22,10 @@ fi
 # is the server.)
 numberfile=$(mktemp)
 xvfb_log=$(mktemp)
-setsid Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$numberfile" >"$xvfb_log" 2>&1 &
+# -noreset: by default the server resets when its last client leaves, and a
+# program that connects during the reset is refused ("Failed to open
+# display"), as a test started right after another's window closed was.
+setsid Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$numberfile" >"$xvfb_log" 2>&1 &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null; rm -f "$numberfile" "$xvfb_log"' EXIT
 for _ in $(seq 200); do
