@@ -114,7 +114,7 @@ TEST(GambitLight, SecondaryRaysAreBruteForcesAndTheImageItsShadingOnEveryPath)
                 mirrorBrute = traceBrute(mirror.rays, &g.packed);
             }
             ASSERT_TRUE(sameRays(shadow.rays, firstShadow.rays) && sameRays(mirror.rays, firstMirror.rays));
-            traceLitRays(&g, &f);
+            traceLitRays(&g, &view, &f);
             shadeLit(&g, &view, kernels, &f, fast.data());
             compareAndReplace(&f.shadow, shadow, shadowBrute, false);
             compareAndReplace(&f.mirror, mirror, mirrorBrute, true);

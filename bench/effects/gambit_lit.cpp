@@ -10,7 +10,6 @@
 #include "effects/gambit_light.h"
 #include "effects/gambit_render.h"
 #include "globals.h"
-#include "raytrace/fast/dacrt_rays.h"
 #include "raytrace/fast/simd_path.h"
 #include "repeated.h"
 
@@ -50,9 +49,9 @@ LitFigures litFigures(uint8_t* fb)
         t[1] = omp_get_wtime();
         makeLitRays(&g, &view, kernels, &f);
         t[2] = omp_get_wtime();
-        DACRTRays(&f.shadow, &g.packed, RAYS_ANY);
+        traceLitShadows(&g, &f);
         t[3] = omp_get_wtime();
-        DACRTRays(&f.mirror, &g.packed, RAYS_NEAREST);
+        traceLitMirror(&g, &view, &f);
         t[4] = omp_get_wtime();
         shadeLit(&g, &view, kernels, &f, fb);
         t[5] = omp_get_wtime();

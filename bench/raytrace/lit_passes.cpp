@@ -131,7 +131,36 @@ struct FramePasses {
     RaySet* shadow;
     RaySet* second;
     const char* secondName;
+    // How DACRT traces `second`, which traceSecond(context) leaves traced.
+    void (*traceSecond)(void* context);
+    void* context;
 };
+
+// The reflections of the spheres: rays from everywhere, by the ray-set
+// traversal.
+struct Reflections {
+    RaySet* rays;
+    const PackedScene* scene;
+};
+
+void traceReflections(void* context)
+{
+    const Reflections* r = (const Reflections*)context;
+    DACRTRays(r->rays, r->scene, RAYS_NEAREST);
+}
+
+// gambit's mirror rays, as the effect traces them.
+struct GambitMirror {
+    const GambitScene* g;
+    const CameraView* view;
+    LitFrame* f;
+};
+
+void traceGambitMirror(void* context)
+{
+    const GambitMirror* m = (const GambitMirror*)context;
+    traceLitMirror(m->g, m->view, m->f);
+}
 
 // Traces the secondary rays by DACRT (in place, so f's sets end traced)
 // and all three sets by Embree, once per entry of f.primaryMs.
@@ -149,7 +178,7 @@ PassRuns timePasses(const FramePasses& f, LitEmbree* e, int threads, const RaySe
         const double t0 = omp_get_wtime();
         DACRTRays(f.shadow, f.scene, RAYS_ANY);
         const double t1 = omp_get_wtime();
-        DACRTRays(f.second, f.scene, RAYS_NEAREST);
+        f.traceSecond(f.context);
         const double t2 = omp_get_wtime();
         runs.shadow.push_back((t1 - t0) * 1000);
         runs.second.push_back((t2 - t1) * 1000);
@@ -231,8 +260,9 @@ void gambitFrame(float time, GambitScene* g, LitFrame* f, LitEmbree* e, RaySet* 
     primaryHits(f->eye.packets, f->eye.width, f->eye.height, &hits);
     char title[64];
     snprintf(title, sizeof title, "gambit at %.1f s, %d x %d", time, f->eye.width, f->eye.height);
+    GambitMirror mirror = {g, &view, f};
     comparePasses(FramePasses{title, f->eye.width, f->eye.height, &g->packed, primary, &hits, primaryMs, t2 - t1,
-                              &f->shadow, &f->mirror, "mirror"},
+                              &f->shadow, &f->mirror, "mirror", traceGambitMirror, &mirror},
                   e, threads, repeats > 0);
     freeRaySet(&hits);
 }
@@ -295,9 +325,10 @@ void sphereFrame(BenchScene& bs, int width, int height, int threads, int repeats
         }
         primaryHits(packets.data(), width, height, &hits);
         sphereRays(hits, &packed, &shadow, &reflection);
+        Reflections reflections = {&reflection, &packed};
         comparePasses(FramePasses{"lit " + bs.name + ", " + std::to_string(width) + " x " + std::to_string(height),
                                   width, height, &packed, &primary, &hits, primaryMs, 0, &shadow, &reflection,
-                                  "reflection"},
+                                  "reflection", traceReflections, &reflections},
                       e, threads, pass == 1);
     }
     if (e != nullptr)

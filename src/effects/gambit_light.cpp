@@ -39,7 +39,10 @@ LitFrame makeLitFrame(int width, int height)
     f.bandMirror = (int*)malloc((size_t)(height / 4 + 1) * sizeof(int));
     f.sends = nullptr;
     f.capacity = 0;
-    if (f.bandShadow == nullptr || f.bandMirror == nullptr)
+    f.mirrorFrom = (float*)malloc((size_t)width * height * sizeof(float));
+    f.mirrorRay = (int*)malloc((size_t)width * height * sizeof(int));
+    f.mirrored = MirrorImage{};
+    if (f.bandShadow == nullptr || f.bandMirror == nullptr || f.mirrorFrom == nullptr || f.mirrorRay == nullptr)
         abort();
     return f;
 }
@@ -52,6 +55,9 @@ void freeLitFrame(LitFrame* f)
     free(f->bandShadow);
     free(f->bandMirror);
     free(f->sends);
+    free(f->mirrorFrom);
+    free(f->mirrorRay);
+    freeMirrorImage(&f->mirrored);
     *f = LitFrame{};
 }
 
@@ -134,8 +140,12 @@ void makeLitRays(const GambitScene* g, const CameraView* view, const PixelKernel
         for (int band = 0; band < f->eye.height / 4; band++) {
             bandDirections(view, kernels, band, &rays);
             int shadow = f->bandShadow[band], mirror = f->bandMirror[band];
+            const size_t first = (size_t)band * (f->eye.width / 4) * 16;
             forBandPixels(f, band, [&](const CameraPacket& p, int lane, int x, int row) {
                 const int key = p.hit[lane];
+                const size_t at = first + (size_t)x / 4 * 16 + lane;
+                f->mirrorFrom[at] = NAN;
+                f->mirrorRay[at] = -1;
                 if (key < 0)
                     return;
                 const vec3 d = directionAt(rays, x, row);
@@ -148,19 +158,60 @@ void makeLitRays(const GambitScene* g, const CameraView* view, const PixelKernel
                 }
                 // The board's mirror image of the eye's ray: from the eye's
                 // mirror image, counting from where it leaves the board.
-                if (onBoardTop(g, key))
-                    setRaySetRay(&f->mirror, mirror++, mirroredEye, vec_make(d.x, -d.y, d.z),
-                                 t + 1e-4f * t + MIRROR_LEAD, INFINITY);
+                if (onBoardTop(g, key)) {
+                    const float from = t + 1e-4f * t + MIRROR_LEAD;
+                    f->mirrorFrom[at] = from;
+                    f->mirrorRay[at] = mirror;
+                    setRaySetRay(&f->mirror, mirror++, mirroredEye, vec_make(d.x, -d.y, d.z), from, INFINITY);
+                }
             });
         }
         freeBandRays(&rays);
     }
 }
 
-void traceLitRays(const GambitScene* g, LitFrame* f)
+void traceLitShadows(const GambitScene* g, LitFrame* f)
 {
     DACRTRays(&f->shadow, &g->packed, RAYS_ANY);
-    DACRTRays(&f->mirror, &g->packed, RAYS_NEAREST);
+}
+
+namespace {
+
+// The mirror hits of a traced tile into the mirror rays they belong to
+// (those that hit nothing keep the miss they were made with).
+void keepMirrorHits(const CameraTile* tile, void* context)
+{
+    LitFrame* f = (LitFrame*)context;
+    if (tile->packets == nullptr)
+        return;
+    const size_t across = f->eye.width / 4;
+    for (int row = 0, k = 0; row < tile->down; row++)
+        for (int c = 0; c < tile->across; c++, k++) {
+            const TileRays& p = tile->packets[k];
+            const int* rays = f->mirrorRay + ((tile->row + row) * across + tile->column + c) * 16;
+            for (int lane = 0; lane < 16; lane++)
+                if (p.hit[lane] >= 0 && rays[lane] >= 0) {
+                    const int ray = rays[lane];
+                    f->mirror.t[ray] = p.t[lane];
+                    f->mirror.u[ray] = p.u[lane];
+                    f->mirror.v[ray] = p.v[lane];
+                    f->mirror.hit[ray] = p.hit[lane];
+                }
+        }
+}
+
+} // namespace
+
+void traceLitMirror(const GambitScene* g, const CameraView* view, LitFrame* f)
+{
+    mirrorPieces(g, &f->mirrored);
+    DACRTCameraTilesFrom(view, &f->mirrored.scene, f->mirrorFrom, GAMBIT_TILE, keepMirrorHits, f);
+}
+
+void traceLitRays(const GambitScene* g, const CameraView* view, LitFrame* f)
+{
+    traceLitShadows(g, f);
+    traceLitMirror(g, view, f);
 }
 
 // ---------------------------------------------------------------------------
@@ -241,6 +292,6 @@ void renderGambitLit(const GambitScene* g, const CameraView* view, const PixelKe
 {
     traceLitPrimary(g, view, f);
     makeLitRays(g, view, kernels, f);
-    traceLitRays(g, f);
+    traceLitRays(g, view, f);
     shadeLit(g, view, kernels, f, fb);
 }

@@ -3,12 +3,15 @@
 // bounce, blended with the squares' own colour by a Fresnel-like factor),
 // a highlight on the pieces and a sky where rays leave the set. Every ray
 // is traced by DACRT, nothing kept between frames: the eye's rays by the
-// camera traversal, the shadow rays (all from the light) and the mirror
-// rays (all through the eye's mirror image) by the ray-set traversal.
+// camera traversal, the shadow rays (all from the light) by the ray-set
+// traversal, and the mirror rays (all through the eye's mirror image) by the
+// camera traversal again, through the pieces' mirror image
+// (gambit_mirror.h).
 #pragma once
 
 #include <cstdint>
 
+#include "effects/gambit_mirror.h"
 #include "effects/gambit_palette.h"
 #include "effects/gambit_render.h"
 #include "effects/gambit_scene.h"
@@ -54,6 +57,13 @@ struct LitFrame {
     // frame (sendsShadowRay from the eye), for `capacity` keys.
     unsigned char* sends;
     size_t capacity;
+    // Each pixel's mirror ray as the camera traversal takes it, in the
+    // eye's packet order (lane l of packet k at 16 k + l): where it starts
+    // counting hits (not a number for a pixel that sends none) and its
+    // place in `mirror` (-1 for none).
+    float* mirrorFrom;
+    int* mirrorRay;
+    MirrorImage mirrored;
 };
 LitFrame makeLitFrame(int width, int height);
 void freeLitFrame(LitFrame* f);
@@ -62,7 +72,10 @@ void freeLitFrame(LitFrame* f);
 // its own primary hit, so a band's rays can be traced on their own.
 void traceLitPrimary(const GambitScene* g, const CameraView* view, LitFrame* f);
 void makeLitRays(const GambitScene* g, const CameraView* view, const PixelKernels* kernels, LitFrame* f);
-void traceLitRays(const GambitScene* g, LitFrame* f);
+void traceLitRays(const GambitScene* g, const CameraView* view, LitFrame* f);
+// traceLitRays' two parts: the shadow rays, and the mirror rays.
+void traceLitShadows(const GambitScene* g, LitFrame* f);
+void traceLitMirror(const GambitScene* g, const CameraView* view, LitFrame* f);
 // Shades the traced frame into fb (RGB rows, 3 bytes a pixel), W pixels at
 // a time on the current vector path (raytrace/fast/simd_path.h).
 void shadeLit(const GambitScene* g, const CameraView* view, const PixelKernels* kernels, const LitFrame* f,

@@ -59,8 +59,8 @@ struct CameraLeaf {
 // largest t of its lanes.
 struct CameraKernels {
     // The rays of the tile of tw x th packets from packet (c0, r0) of the
-    // view: each direction as primaryRay makes it, no hit yet (t =
-    // +infinity, u = v = 0, hit = -1).
+    // view: each direction as primaryRay makes it, every t accepted (tmin
+    // = -infinity), no hit yet (t = +infinity, u = v = 0, hit = -1).
     void (*rays)(const CameraView* view, int c0, int r0, int tw, int th, TileRays* out);
     // Of each listed packet, the lanes of masks[k] whose pixels lie in r and
     // whose t is not below `nearest`. The packets with any such lane go to
@@ -70,7 +70,8 @@ struct CameraKernels {
                   const uint16_t* masks, int n, PixelRect r, float nearest, uint32_t* out, uint16_t* outMasks,
                   int* lanes);
     // The listed packets' rays against the leaf's spheres, then its
-    // triangles, with the closest-hit rule of the intersection tests; a
+    // triangles, with the closest-hit rule of the intersection tests (a
+    // hit below a lane's tmin not counted); a
     // primitive is tested on a block of lanes only where some lane of the
     // packet's mask lies in its rectangle, moved by (-x0, -y0) into the
     // tile's pixels. Updates the packets' farthest t. `grid` holds as many

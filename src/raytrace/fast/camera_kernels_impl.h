@@ -17,10 +17,11 @@ namespace camera_impl {
 
 void rays(const CameraView* view, int c0, int r0, int tw, int th, TileRays* out)
 {
-    const F inf = bc(__builtin_inff()), zero = bc(0.0f);
+    const F inf = bc(__builtin_inff()), zero = bc(0.0f), anywhere = bc(-__builtin_inff());
     const I none = bci(-1);
     for (int k = 0; k < tw * th; k++)
         for (int l = 0; l < 16; l += W) {
+            st(out[k].tmin + l, anywhere);
             st(out[k].t + l, inf);
             st(out[k].u + l, zero);
             st(out[k].v + l, zero);
@@ -166,7 +167,7 @@ CAMERA_KERNEL void triangleShared(TileRays& p, int l, const SharedTriangle& T)
     F ts = mul(f, T.vq);
     const F t = ld(p.t + l);
     miss = mor(miss, mor(lt(ts, bc(TRIANGLE_NEAREST_HIT)), gt(ts, t)));
-    M hit = mnot(miss);
+    M hit = mnot(mor(miss, lt(ts, ld(p.tmin + l))));
     if (bits(hit) == 0)
         return;
     st(p.t + l, sel(hit, ts, t));
@@ -186,9 +187,12 @@ CAMERA_KERNEL void watertightShared(TileRays& p, int l, const watertight_impl::S
 {
     const F t = ld(p.t + l), dx = ld(p.dx + l), dy = ld(p.dy + l), dz = ld(p.dz + l);
     F ts = bc(0.0f), u = ts, v = ts;
-    const M hit = AXIS == PACKET_AXES
-                      ? watertight_impl::lanesHit(p.axis, dx, dy, dz, c.px, c.py, c.pz, t, &ts, &u, &v)
-                      : watertight_impl::lanesHitOn<AXIS < 0 ? 0 : AXIS>(dx, dy, dz, c.px, c.py, c.pz, t, &ts, &u, &v);
+    M hit = AXIS == PACKET_AXES
+                ? watertight_impl::lanesHit(p.axis, dx, dy, dz, c.px, c.py, c.pz, t, &ts, &u, &v)
+                : watertight_impl::lanesHitOn<AXIS < 0 ? 0 : AXIS>(dx, dy, dz, c.px, c.py, c.pz, t, &ts, &u, &v);
+    if (bits(hit) == 0)
+        return;
+    hit = mandnot(hit, lt(ts, ld(p.tmin + l)));
     if (bits(hit) == 0)
         return;
     st(p.t + l, sel(hit, ts, t));
@@ -228,7 +232,7 @@ CAMERA_KERNEL void sphereShared(TileRays& p, int l, const SharedSphere& S)
     const F t = ld(p.t + l);
     miss = mor(miss, lt(tn, bc(0.0f)));
     miss = mor(miss, gt(tn, t));
-    M hit = mnot(miss);
+    M hit = mnot(mor(miss, lt(tn, ld(p.tmin + l))));
     if (bits(hit) == 0)
         return;
     st(p.t + l, sel(hit, tn, t));

@@ -83,6 +83,7 @@ CameraLeaf gatherWild(const PackedScene* s, const bool* wild, int n, PixelRect* 
 struct CameraFrame {
     const CameraView* view;
     const PackedScene* s;
+    const float* from; // where each pixel's ray starts counting hits, or null
     const CameraKernels* kernels;
     const BatchKernels* batch;
     Projection projection;
@@ -99,11 +100,12 @@ struct CameraFrame {
 };
 
 // The frame's primitives measured and grown, and listed by tile.
-CameraFrame prepareFrame(const CameraView* view, const PackedScene* s, int tile)
+CameraFrame prepareFrame(const CameraView* view, const PackedScene* s, const float* from, int tile)
 {
     CameraFrame f;
     f.view = view;
     f.s = s;
+    f.from = from;
     f.kernels = cameraKernels(simdPath());
     f.batch = batchKernels(simdPath());
     f.across = view->width / 4;
@@ -165,23 +167,43 @@ PrimList everyPrimitive(int numtris, int numspheres, Arena* a)
     return all;
 }
 
-// The tile's rays, made into T's packets, none hit yet; all of them listed.
-RayList tileRays(Tracer& T, const CameraView* view, const TileWork& w)
+// The lanes of packet p of the image that `from` says to trace, their tmin
+// set from it; the others never accept a hit (t = -infinity).
+unsigned startLanes(const float* from, size_t p, TileRays* packet)
+{
+    unsigned lanes = 0;
+    for (int l = 0; l < 16; l++) {
+        const float start = from[16 * p + l];
+        const bool traced = !std::isnan(start);
+        packet->tmin[l] = start;
+        packet->t[l] = traced ? INFINITY : -INFINITY;
+        lanes |= (unsigned)traced << l;
+    }
+    return lanes;
+}
+
+// The tile's rays, made into T's packets, none hit yet; all of them listed
+// but the packets with no lane to trace.
+RayList tileRays(Tracer& T, const CameraView* view, const float* from, const TileWork& w)
 {
     T.packets = takeArray<TileRays>(T.arena, (size_t)w.tw * w.th);
     T.k->rays(view, w.c0, w.r0, w.tw, w.th, T.packets);
     T.farthest = takeArray<float>(T.arena, (size_t)w.tw * w.th);
     RayList rays;
-    rays.count = w.tw * w.th;
-    rays.lanes = rays.count * 16;
-    rays.entries = takeArray<uint32_t>(T.arena, rays.count);
-    rays.masks = takeArray<uint16_t>(T.arena, rays.count);
+    rays.count = 0;
+    rays.lanes = 0;
+    rays.entries = takeArray<uint32_t>(T.arena, (size_t)w.tw * w.th);
+    rays.masks = takeArray<uint16_t>(T.arena, (size_t)w.tw * w.th);
     rays.packets = PixelRect{0, 0, w.tw - 1, w.th - 1};
     for (int row = 0, k = 0; row < w.th; row++)
         for (int c = 0; c < w.tw; c++, k++) {
-            rays.entries[k] = packetEntry(row, c);
-            rays.masks[k] = 0xffff;
-            T.farthest[k] = INFINITY;
+            const size_t image = (size_t)(w.r0 + row) * (view->width / 4) + w.c0 + c;
+            const unsigned lanes = from == nullptr ? 0xffffu : startLanes(from, image, &T.packets[k]);
+            T.farthest[k] = lanes != 0 ? INFINITY : -INFINITY;
+            rays.entries[rays.count] = packetEntry(row, c);
+            rays.masks[rays.count] = (uint16_t)lanes;
+            rays.count += lanes != 0;
+            rays.lanes += __builtin_popcount(lanes);
         }
     return rays;
 }
@@ -217,7 +239,13 @@ void traceTile(const CameraFrame& f, int t, Arena* arena, CameraTileSink sink, v
     PrimList all = everyPrimitive(w.numtris, w.numspheres, arena);
     Tracer T = {nullptr, nullptr, w.tw, 4 * w.c0, 4 * w.r0, own, &f.projection, f.view->cam.center, f.kernels,
                 f.batch, arena, 0, f.s->corners};
-    RayList rays = tileRays(T, f.view, w);
+    RayList rays = tileRays(T, f.view, f.from, w);
+    if (rays.count == 0) {
+        const CameraTile untraced = {nullptr, w.tw, w.th, w.c0, w.r0};
+        sink(&untraced, context);
+        release(arena, start);
+        return;
+    }
     if (w.numwild > 0)
         traceWild(T, f.wildTris, w, rays);
     RayList inside = raysMeeting(T, rays, f.bounds, f.boundsView);
@@ -229,9 +257,10 @@ void traceTile(const CameraFrame& f, int t, Arena* arena, CameraTileSink sink, v
 
 } // namespace
 
-void DACRTCameraTiles(const CameraView* view, const PackedScene* s, int tile, CameraTileSink sink, void* context)
+void DACRTCameraTilesFrom(const CameraView* view, const PackedScene* s, const float* from, int tile,
+                          CameraTileSink sink, void* context)
 {
-    CameraFrame f = prepareFrame(view, s, tile);
+    CameraFrame f = prepareFrame(view, s, from, tile);
 #pragma omp parallel
     {
         // One arena per thread, emptied after each tile.
@@ -243,6 +272,11 @@ void DACRTCameraTiles(const CameraView* view, const PackedScene* s, int tile, Ca
         freeArena(&arena);
     }
     freeArena(&f.shared);
+}
+
+void DACRTCameraTiles(const CameraView* view, const PackedScene* s, int tile, CameraTileSink sink, void* context)
+{
+    DACRTCameraTilesFrom(view, s, nullptr, tile, sink, context);
 }
 
 namespace {

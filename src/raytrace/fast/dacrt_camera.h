@@ -68,9 +68,11 @@ struct alignas(64) CameraPacket {
 };
 
 // A packet's rays while a tile is traced: directions (lane l's pixel as in
-// CameraPacket) and hit fields.
+// CameraPacket), the least t each lane accepts (-infinity unless the rays
+// start part of the way along, see DACRTCameraTilesFrom) and hit fields.
 struct alignas(64) TileRays {
     float dx[16], dy[16], dz[16];
+    float tmin[16];
     float t[16], u[16], v[16];
     int hit[16];
     int axis; // the axis all 16 directions are largest along, or 3 (for the watertight test)
@@ -101,3 +103,13 @@ typedef void (*CameraTileSink)(const CameraTile* tile, void* context);
 // where the image's packets (33 MB at 1920 x 1080) would go to memory and
 // back. The sink runs on several threads at once, a tile at a time each.
 void DACRTCameraTiles(const CameraView* view, const PackedScene* s, int tile, CameraTileSink sink, void* context);
+
+// DACRTCameraTiles for rays that count hits only from part of the way
+// along: pixel (x, y), lane l of packet k as in CameraPacket, keeps only
+// hits at t >= from[16 k + l], as a RaySet's tmin does (the reflection of
+// the eye's rays in a mirror, say, which start where the mirror is). A pixel
+// whose from is not a number is not traced: its lane comes back with t =
+// -infinity and hit = -1, and a tile with no pixel to trace comes back
+// with no packets.
+void DACRTCameraTilesFrom(const CameraView* view, const PackedScene* s, const float* from, int tile,
+                          CameraTileSink sink, void* context);
