@@ -205,7 +205,7 @@ void keepMirrorHits(const CameraTile* tile, void* context)
 void traceLitMirror(const GambitScene* g, const CameraView* view, LitFrame* f)
 {
     mirrorPieces(g, &f->mirrored);
-    DACRTCameraTilesFrom(view, &f->mirrored.scene, f->mirrorFrom, GAMBIT_TILE, keepMirrorHits, f);
+    DACRTCameraTilesBetween(view, &f->mirrored.scene, f->mirrorFrom, nullptr, GAMBIT_TILE, keepMirrorHits, f);
 }
 
 void traceLitRays(const GambitScene* g, const CameraView* view, LitFrame* f)

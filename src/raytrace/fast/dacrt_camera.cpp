@@ -84,6 +84,7 @@ struct CameraFrame {
     const CameraView* view;
     const PackedScene* s;
     const float* from; // where each pixel's ray starts counting hits, or null
+    const float* to;   // where each stops, or null for nowhere
     const CameraKernels* kernels;
     const BatchKernels* batch;
     Projection projection;
@@ -100,12 +101,13 @@ struct CameraFrame {
 };
 
 // The frame's primitives measured and grown, and listed by tile.
-CameraFrame prepareFrame(const CameraView* view, const PackedScene* s, const float* from, int tile)
+CameraFrame prepareFrame(const CameraView* view, const PackedScene* s, const float* from, const float* to, int tile)
 {
     CameraFrame f;
     f.view = view;
     f.s = s;
     f.from = from;
+    f.to = to;
     f.kernels = cameraKernels(simdPath());
     f.batch = batchKernels(simdPath());
     f.across = view->width / 4;
@@ -168,26 +170,36 @@ PrimList everyPrimitive(int numtris, int numspheres, Arena* a)
 }
 
 // The lanes of packet p of the image that `from` says to trace, their tmin
-// set from it; the others never accept a hit (t = -infinity).
-unsigned startLanes(const float* from, size_t p, TileRays* packet)
+// and t set from `from` and `to`; the others never accept a hit (t =
+// -infinity).
+unsigned startLanes(const float* from, const float* to, size_t p, TileRays* packet)
 {
     unsigned lanes = 0;
     for (int l = 0; l < 16; l++) {
         const float start = from[16 * p + l];
         const bool traced = !std::isnan(start);
         packet->tmin[l] = start;
-        packet->t[l] = traced ? INFINITY : -INFINITY;
+        packet->t[l] = !traced ? -INFINITY : to != nullptr ? to[16 * p + l] : INFINITY;
         lanes |= (unsigned)traced << l;
     }
     return lanes;
 }
 
+// The largest t of a packet's lanes.
+float farthestLane(const TileRays& p)
+{
+    float most = -INFINITY;
+    for (float t : p.t)
+        most = t > most ? t : most;
+    return most;
+}
+
 // The tile's rays, made into T's packets, none hit yet; all of them listed
 // but the packets with no lane to trace.
-RayList tileRays(Tracer& T, const CameraView* view, const float* from, const TileWork& w)
+RayList tileRays(Tracer& T, const CameraFrame& f, const TileWork& w)
 {
     T.packets = takeArray<TileRays>(T.arena, (size_t)w.tw * w.th);
-    T.k->rays(view, w.c0, w.r0, w.tw, w.th, T.packets);
+    T.k->rays(f.view, w.c0, w.r0, w.tw, w.th, T.packets);
     T.farthest = takeArray<float>(T.arena, (size_t)w.tw * w.th);
     RayList rays;
     rays.count = 0;
@@ -197,9 +209,9 @@ RayList tileRays(Tracer& T, const CameraView* view, const float* from, const Til
     rays.packets = PixelRect{0, 0, w.tw - 1, w.th - 1};
     for (int row = 0, k = 0; row < w.th; row++)
         for (int c = 0; c < w.tw; c++, k++) {
-            const size_t image = (size_t)(w.r0 + row) * (view->width / 4) + w.c0 + c;
-            const unsigned lanes = from == nullptr ? 0xffffu : startLanes(from, image, &T.packets[k]);
-            T.farthest[k] = lanes != 0 ? INFINITY : -INFINITY;
+            const size_t image = (size_t)(w.r0 + row) * f.across + w.c0 + c;
+            const unsigned lanes = f.from == nullptr ? 0xffffu : startLanes(f.from, f.to, image, &T.packets[k]);
+            T.farthest[k] = f.from == nullptr ? INFINITY : farthestLane(T.packets[k]);
             rays.entries[rays.count] = packetEntry(row, c);
             rays.masks[rays.count] = (uint16_t)lanes;
             rays.count += lanes != 0;
@@ -239,7 +251,7 @@ void traceTile(const CameraFrame& f, int t, Arena* arena, CameraTileSink sink, v
     PrimList all = everyPrimitive(w.numtris, w.numspheres, arena);
     Tracer T = {nullptr, nullptr, w.tw, 4 * w.c0, 4 * w.r0, own, &f.projection, f.view->cam.center, f.kernels,
                 f.batch, arena, 0, f.s->corners};
-    RayList rays = tileRays(T, f.view, f.from, w);
+    RayList rays = tileRays(T, f, w);
     if (rays.count == 0) {
         const CameraTile untraced = {nullptr, w.tw, w.th, w.c0, w.r0};
         sink(&untraced, context);
@@ -257,10 +269,10 @@ void traceTile(const CameraFrame& f, int t, Arena* arena, CameraTileSink sink, v
 
 } // namespace
 
-void DACRTCameraTilesFrom(const CameraView* view, const PackedScene* s, const float* from, int tile,
-                          CameraTileSink sink, void* context)
+void DACRTCameraTilesBetween(const CameraView* view, const PackedScene* s, const float* from, const float* to,
+                             int tile, CameraTileSink sink, void* context)
 {
-    CameraFrame f = prepareFrame(view, s, from, tile);
+    CameraFrame f = prepareFrame(view, s, from, to, tile);
 #pragma omp parallel
     {
         // One arena per thread, emptied after each tile.
@@ -276,7 +288,7 @@ void DACRTCameraTilesFrom(const CameraView* view, const PackedScene* s, const fl
 
 void DACRTCameraTiles(const CameraView* view, const PackedScene* s, int tile, CameraTileSink sink, void* context)
 {
-    DACRTCameraTilesFrom(view, s, nullptr, tile, sink, context);
+    DACRTCameraTilesBetween(view, s, nullptr, nullptr, tile, sink, context);
 }
 
 namespace {

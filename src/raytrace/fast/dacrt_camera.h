@@ -69,7 +69,7 @@ struct alignas(64) CameraPacket {
 
 // A packet's rays while a tile is traced: directions (lane l's pixel as in
 // CameraPacket), the least t each lane accepts (-infinity unless the rays
-// start part of the way along, see DACRTCameraTilesFrom) and hit fields.
+// start part of the way along, see DACRTCameraTilesBetween) and hit fields.
 struct alignas(64) TileRays {
     float dx[16], dy[16], dz[16];
     float tmin[16];
@@ -104,12 +104,13 @@ typedef void (*CameraTileSink)(const CameraTile* tile, void* context);
 // back. The sink runs on several threads at once, a tile at a time each.
 void DACRTCameraTiles(const CameraView* view, const PackedScene* s, int tile, CameraTileSink sink, void* context);
 
-// DACRTCameraTiles for rays that count hits only from part of the way
-// along: pixel (x, y), lane l of packet k as in CameraPacket, keeps only
-// hits at t >= from[16 k + l], as a RaySet's tmin does (the reflection of
-// the eye's rays in a mirror, say, which start where the mirror is). A pixel
-// whose from is not a number is not traced: its lane comes back with t =
-// -infinity and hit = -1, and a tile with no pixel to trace comes back
-// with no packets.
-void DACRTCameraTilesFrom(const CameraView* view, const PackedScene* s, const float* from, int tile,
-                          CameraTileSink sink, void* context);
+// DACRTCameraTiles for rays that count hits only along part of the way:
+// pixel (x, y), lane l of packet k as in CameraPacket, keeps only hits at
+// from[16 k + l] <= t <= to[16 k + l], as a RaySet's tmin and tmax do (the
+// reflections of the eye's rays in a mirror, say, which start where the
+// mirror is; `to` null for no end). A pixel whose from is not a number is
+// not traced: its lane comes back with t = -infinity and hit = -1, and a
+// tile with no pixel to trace comes back with no packets. A pixel with no
+// hit keeps its `to` as its t.
+void DACRTCameraTilesBetween(const CameraView* view, const PackedScene* s, const float* from, const float* to,
+                             int tile, CameraTileSink sink, void* context);
