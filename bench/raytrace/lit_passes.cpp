@@ -353,8 +353,9 @@ void runLitPasses(const std::string& only, int width, int height, int repeats)
     }
     if (std::string("gambit lit").find(only) == std::string::npos)
         return;
-    printf("\nLit passes: DACRT (camera traversal for the eye's rays, ray-set traversal for shadow and mirror "
-           "rays) against Embree 3 rebuilt each frame (rtcIntersect16, rtcOccluded16) on the same rays.\n"
+    printf("\nLit passes: DACRT (camera traversal for the eye's rays, ray-set traversal for the shadow rays and "
+           "the spheres' reflections, the camera traversal again through the pieces' mirror image for gambit's "
+           "mirror rays) against Embree 3 rebuilt each frame (rtcIntersect16, rtcOccluded16) on the same rays.\n"
            "DACRT off and Embree off: of the checked rays, hit/miss disagreements with brute force / hits at "
            "another distance.\n");
     GambitScene g = makeGambitScene(GAMBIT_SEGMENTS);
