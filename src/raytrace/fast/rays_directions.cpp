@@ -145,6 +145,64 @@ bool planeClear(const DirTracer& T, int tri, const RaySet* r, const int* rays, i
     return true;
 }
 
+// How much farther from a plane than planeClear asks the span of
+// segments must keep, as a share of the sizes involved: far above the
+// rounding of both tests' double arithmetic on float inputs (about 1e-15).
+const double SPAN_SLACK = 1e-9;
+
+// The box around the listed rays' segments (their points at tmin and at
+// their current t), for asking planeClear's question of each covering
+// triangle once instead of once a ray. Not usable when some end is not a
+// finite point (a ray without an end).
+struct SegmentSpan {
+    double lo[3], hi[3];
+    bool usable;
+};
+
+SegmentSpan segmentSpan(const double origin[3], const RaySet* r, const int* rays, int n)
+{
+    SegmentSpan b = {{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}, true};
+    const float* const d[3] = {r->dx, r->dy, r->dz};
+    for (int k = 0; k < n; k++) {
+        const int i = rays[k];
+        const double ends[2] = {r->tmin[i], r->t[i]};
+        for (const double t : ends)
+            for (int a = 0; a < 3; a++) {
+                const double p = origin[a] + t * d[a][i];
+                b.usable = b.usable && std::isfinite(p);
+                b.lo[a] = lesser(b.lo[a], p);
+                b.hi[a] = greater(b.hi[a], p);
+            }
+    }
+    return b;
+}
+
+// Whether the whole span keeps to the side of triangle tri's plane that the
+// origin is on, farther from it than planeClear asks of each ray, by a
+// margin far above the rounding of either test: then planeClear holds.
+bool spanClear(const DirTracer& T, int tri, const SegmentSpan& b)
+{
+    if (!b.usable)
+        return false;
+    const PackedTriangle& P = T.s->tris[tri];
+    const double N[3] = {(double)P.u[1] * P.v[2] - (double)P.u[2] * P.v[1],
+                         (double)P.u[2] * P.v[0] - (double)P.u[0] * P.v[2],
+                         (double)P.u[0] * P.v[1] - (double)P.u[1] * P.v[0]};
+    const double length = std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
+    double atOrigin = 0, nearest = 0, size = 0;
+    for (int k = 0; k < 3; k++)
+        atOrigin += N[k] * (T.origin[k] - P.pt0[k]);
+    const double side = atOrigin > 0 ? 1 : -1;
+    for (int k = 0; k < 3; k++) {
+        // The box's corner nearest the plane on the origin's side.
+        const double corner = side * N[k] > 0 ? b.lo[k] : b.hi[k];
+        nearest += side * N[k] * (corner - P.pt0[k]);
+        size += std::fabs(N[k]) * greater(std::fabs(b.lo[k] - T.origin[k]), std::fabs(b.hi[k] - T.origin[k]));
+    }
+    const double margin = T.reach[T.numspheres + tri] * length * (1 + 1e-6);
+    return nearest > margin + SPAN_SLACK * (std::fabs(atOrigin) + size);
+}
+
 // Of the listed primitives, those that still matter to the rays: a
 // covering triangle whose plane they all keep clear of is left out.
 // Returns how many go to `kept`; the covering ones also go to `cover`
@@ -161,11 +219,19 @@ int primsThatMatter(const DirTracer& T, FaceRect node, const RaySet* r, const in
                 memcpy(kept, prims, (size_t)np * sizeof(int));
                 return np;
             }
+    SegmentSpan span;
+    bool spanMade = false;
     for (int i = 0; i < np; i++) {
         const int p = prims[i];
         const bool covering = covers(T.rects[p], node);
-        if (covering && cover == nullptr && p >= T.numspheres && planeClear(T, p - T.numspheres, r, rays, n))
-            continue;
+        if (covering && cover == nullptr && p >= T.numspheres) {
+            if (!spanMade)
+                span = segmentSpan(T.origin, r, rays, n);
+            spanMade = true;
+            const int tri = p - T.numspheres;
+            if (spanClear(T, tri, span) || planeClear(T, tri, r, rays, n))
+                continue;
+        }
         if (covering && cover != nullptr)
             cover[(*ncover)++] = p;
         else
