@@ -106,6 +106,7 @@ TEST(GambitLight, SecondaryRaysAreBruteForcesAndTheImageItsShadingOnEveryPath)
             const PixelKernels* kernels = pixelKernels(p);
             traceLitPrimary(&g, &view, &f);
             makeLitRays(&g, &view, kernels, &f);
+            fillMirrorRays(&view, kernels, &f);
             const SampledRays shadow = sampleBands(f.shadow, f.bandShadow), mirror = sampleBands(f.mirror, f.bandMirror);
             if (firstShadow.at.empty()) {
                 firstShadow = shadow;

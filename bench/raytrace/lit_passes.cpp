@@ -255,6 +255,8 @@ void gambitFrame(float time, GambitScene* g, LitFrame* f, LitEmbree* e, RaySet* 
     const double t1 = omp_get_wtime();
     makeLitRays(g, &view, pixelKernels(simdPath()), f);
     const double t2 = omp_get_wtime();
+    // The mirror rays as rays of their own, for Embree and brute force.
+    fillMirrorRays(&view, pixelKernels(simdPath()), f);
     primaryRays(view, primary);
     RaySet hits = copyOf(*primary);
     primaryHits(f->eye.packets, f->eye.width, f->eye.height, &hits);

@@ -72,11 +72,6 @@ namespace {
 // [SECTION] which rays a pixel sends
 // ---------------------------------------------------------------------------
 
-// Mirror rays count from a little beyond the board, so the board they leave
-// is not hit again through rounding: a ten-thousandth of the way and a
-// thousandth of a unit.
-const float MIRROR_LEAD = 1e-3f;
-
 // Which triangles send shadow rays from their hits, decided once a frame
 // for every triangle rather than once a pixel.
 void decideShadowRays(const GambitScene* g, vec3 eye, LitFrame* f)
@@ -132,7 +127,7 @@ void makeLitRays(const GambitScene* g, const CameraView* view, const PixelKernel
 {
     decideShadowRays(g, view->cam.center, f);
     countBandRays(g, f);
-    const vec3 eye = view->cam.center, mirroredEye = vec_make(eye.x, -eye.y, eye.z);
+    const vec3 eye = view->cam.center;
 #pragma omp parallel
     {
         BandRays rays = allocBandRays(f->eye.width);
@@ -156,14 +151,36 @@ void makeLitRays(const GambitScene* g, const CameraView* view, const PixelKernel
                     shadowRayTo(vec_add(eye, vec_mul(d, vec_dup(t))), &direction, &length);
                     setRaySetRay(&f->shadow, shadow++, GAMBIT_LIGHT, direction, 0, length);
                 }
-                // The board's mirror image of the eye's ray: from the eye's
-                // mirror image, counting from where it leaves the board.
+                // The board's mirror image of the eye's ray, from the eye's
+                // mirror image and counting from where it leaves the board:
+                // where it starts and its place among the mirror rays
+                // (traced as the eye's own ray, see traceLitMirror).
                 if (onBoardTop(g, key)) {
-                    const float from = t + 1e-4f * t + MIRROR_LEAD;
-                    f->mirrorFrom[at] = from;
+                    f->mirrorFrom[at] = mirrorStart(t);
                     f->mirrorRay[at] = mirror;
-                    setRaySetRay(&f->mirror, mirror++, mirroredEye, vec_make(d.x, -d.y, d.z), from, INFINITY);
+                    f->mirror.hit[mirror++] = -1;
                 }
+            });
+        }
+        freeBandRays(&rays);
+    }
+}
+
+void fillMirrorRays(const CameraView* view, const PixelKernels* kernels, LitFrame* f)
+{
+    const vec3 eye = view->cam.center, mirroredEye = mirrorImage(eye);
+#pragma omp parallel
+    {
+        BandRays rays = allocBandRays(f->eye.width);
+#pragma omp for schedule(static)
+        for (int band = 0; band < f->eye.height / 4; band++) {
+            bandDirections(view, kernels, band, &rays);
+            const size_t first = (size_t)band * (f->eye.width / 4) * 16;
+            forBandPixels(f, band, [&](const CameraPacket&, int lane, int x, int row) {
+                const size_t at = first + (size_t)x / 4 * 16 + lane;
+                if (f->mirrorRay[at] >= 0)
+                    setRaySetRay(&f->mirror, f->mirrorRay[at], mirroredEye, mirrorImage(directionAt(rays, x, row)),
+                                 f->mirrorFrom[at], INFINITY);
             });
         }
         freeBandRays(&rays);

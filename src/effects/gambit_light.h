@@ -43,11 +43,25 @@ inline void shadowRayTo(vec3 point, vec3* direction, float* length)
     *length = far - SHADOW_SHORTFALL * far - SHADOW_SHORTFALL;
 }
 
+// Mirror rays count from a little beyond the board, so the board they leave
+// is not hit again through rounding: a ten-thousandth of the way and a
+// thousandth of a unit.
+const float MIRROR_LEAD = 1e-3f;
+
+// Where the mirror ray of a board point the eye's ray meets at t starts.
+inline float mirrorStart(float t)
+{
+    return t + 1e-4f * t + MIRROR_LEAD;
+}
+
 // Memory for lit frames of width x height pixels, kept from frame to
 // frame: the eye's hits, then the shadow and mirror rays of the pixels that
 // send them. The rays go in the order of the eye's packets: band b (image
 // rows 4b to 4b + 3, one row of packets) has its rays from bandShadow[b]
-// on, a packet's after the packet before it, lane by lane.
+// on, a packet's after the packet before it, lane by lane. The mirror rays
+// themselves (origins, directions and starts) are written only by
+// fillMirrorRays: tracing and shading derive them from the eye's rays, and
+// `mirror` holds their hits (t, u and v where hit is not -1).
 struct LitFrame {
     GambitFrame eye; // the eye's hits, as the unlit frame holds them
     RaySet shadow, mirror;
@@ -73,6 +87,9 @@ void freeLitFrame(LitFrame* f);
 void traceLitPrimary(const GambitScene* g, const CameraView* view, LitFrame* f);
 void makeLitRays(const GambitScene* g, const CameraView* view, const PixelKernels* kernels, LitFrame* f);
 void traceLitRays(const GambitScene* g, const CameraView* view, LitFrame* f);
+// Writes every mirror ray of the frame into `mirror` as a ray of its own,
+// no hit yet (for tracing them some other way, to compare).
+void fillMirrorRays(const CameraView* view, const PixelKernels* kernels, LitFrame* f);
 // traceLitRays' two parts: the shadow rays, and the mirror rays.
 void traceLitShadows(const GambitScene* g, LitFrame* f);
 void traceLitMirror(const GambitScene* g, const CameraView* view, LitFrame* f);

@@ -123,17 +123,18 @@ KERNEL V3 litColour(const LitShading* s, const Surface& h, M lit)
 }
 
 // What the board mirrors at lanes `mirrored`: the sky, or the lit surface
-// the mirror ray hit. Lanes outside are left to the caller.
-KERNEL V3 mirrored(const LitShading* s, I ray)
+// the mirror ray hit (from the eye's mirror image along the mirror image of
+// the eye's direction, eyeD). Lanes outside are left to the caller.
+KERNEL V3 mirrored(const LitShading* s, I ray, const V3& eyeD)
 {
     const RaySet* m = s->mirror;
-    const V3 d = {gather(m->dx, ray), gather(m->dy, ray), gather(m->dz, ray)};
+    const V3 d = {eyeD.x, mul(eyeD.y, bc(-1.0f)), eyeD.z}; // negated exactly, zero's sign too
     const V3 seen = sky(d);
     const I key = gatheri(m->hit, ray);
     const M hit = gti(key, bci(-1));
     if (bits(hit) == 0)
         return seen;
-    const V3 from = {gather(m->ox, ray), gather(m->oy, ray), gather(m->oz, ray)};
+    const V3 from = splat(mirrorImage(s->eye));
     const Surface h = surfaceOf(s, from, d, gather(m->t, ray), seli(hit, key, bci(0)), gather(m->u, ray),
                                 gather(m->v, ray));
     return pick(hit, litColour(s, h, hit), seen);
@@ -158,7 +159,7 @@ KERNEL V3 pixels(const LitShading* s, const LitBand* b, int i)
     const I mirrorRay = ldi(b->mirrorRay + i);
     const M mirroring = gti(mirrorRay, bci(-1));
     if (bits(mirroring) != 0) {
-        const V3 seen = mirrored(s, seli(mirroring, mirrorRay, bci(0)));
+        const V3 seen = mirrored(s, seli(mirroring, mirrorRay, bci(0)), d);
         const F grazing = sub(bc(1.0f), absf(dot(h.normal, d)));
         const F g2 = mul(grazing, grazing);
         const F w = add(bc(BOARD_MIRROR), mul(mul(mul(bc(BOARD_GRAZING), g2), g2), grazing));

@@ -113,11 +113,10 @@ vec3 pixelColour(const GambitScene* g, const CameraView* view, vec3 d, const Pri
         return c;
     const RaySet& m = *r.mirror;
     const int k = r.mirrorRay;
-    const vec3 md = vec_make(m.dx[k], m.dy[k], m.dz[k]);
+    const vec3 md = mirrorImage(d);
     vec3 seen = sky(md);
     if (m.hit[k] >= 0) {
-        const vec3 from = vec_make(m.ox[k], m.oy[k], m.oz[k]);
-        const Surface ms = surfaceOf(g, from, md, m.t[k], m.hit[k], m.u[k], m.v[k]);
+        const Surface ms = surfaceOf(g, mirrorImage(view->cam.center), md, m.t[k], m.hit[k], m.u[k], m.v[k]);
         seen = litColour(g, ms, true);
     }
     const float grazing = 1 - fabsf(vec_dot(s.normal, d));

@@ -31,6 +31,14 @@ const float BOARD_GRAZING = 0.6f;
 // fall across the squares beside them.
 const vec3 GAMBIT_LIGHT = {{-10.0f, 26.0f, -12.0f, 0.0f}};
 
+// A point's or a direction's mirror image in the polished board, whose top
+// is y = 0: the mirror rays start at the eye's and go along the eye's
+// directions'.
+inline vec3 mirrorImage(vec3 v)
+{
+    return vec_make(v.x, -v.y, v.z);
+}
+
 // Linear light goes to the display's gamma through a table of this many
 // steps (and one more for 1).
 const int GAMMA_STEPS = 4096;
