@@ -76,6 +76,16 @@ void compareAndReplace(RaySet* set, const SampledRays& in, const TestRays& brute
     EXPECT_GT(hits, 0) << "the bands cross a shadow and a piece's mirror image";
 }
 
+// The shadow rays' shared fields are written once for all frames: every
+// ray of this frame, however many more than before, must have them.
+bool everyShadowRayFromTheLight(const RaySet& r)
+{
+    for (int k = 0; k < r.count; k++)
+        if (r.ox[k] != GAMBIT_LIGHT.x || r.oy[k] != GAMBIT_LIGHT.y || r.oz[k] != GAMBIT_LIGHT.z || r.tmin[k] != 0)
+            return false;
+    return true;
+}
+
 bool sameRows(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int y)
 {
     return memcmp(a.data() + (size_t)y * WIDTH * 3, b.data() + (size_t)y * WIDTH * 3, (size_t)WIDTH * 3) == 0;
@@ -107,6 +117,7 @@ TEST(GambitLight, SecondaryRaysAreBruteForcesAndTheImageItsShadingOnEveryPath)
             traceLitPrimary(&g, &view, &f);
             makeLitRays(&g, &view, kernels, &f);
             fillMirrorRays(&view, kernels, &f);
+            ASSERT_TRUE(everyShadowRayFromTheLight(f.shadow));
             const SampledRays shadow = sampleBands(f.shadow, f.bandShadow), mirror = sampleBands(f.mirror, f.bandMirror);
             if (firstShadow.at.empty()) {
                 firstShadow = shadow;

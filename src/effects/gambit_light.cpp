@@ -39,6 +39,7 @@ LitFrame makeLitFrame(int width, int height)
     f.bandMirror = (int*)malloc((size_t)(height / 4 + 1) * sizeof(int));
     f.sends = nullptr;
     f.capacity = 0;
+    f.shadowFixed = 0;
     f.mirrorFrom = (float*)malloc((size_t)width * height * sizeof(float));
     f.mirrorRay = (int*)malloc((size_t)width * height * sizeof(int));
     f.mirrored = MirrorImage{};
@@ -123,10 +124,40 @@ void countBandRays(const GambitScene* g, LitFrame* f)
 
 } // namespace
 
+namespace {
+
+// What every shadow ray shares, its origin (the light) and its start (0),
+// written once for all frames: memory the frames' rays reuse keeps them.
+void fixShadowRays(LitFrame* f)
+{
+    for (int k = f->shadowFixed; k < f->shadow.count; k++) {
+        f->shadow.ox[k] = GAMBIT_LIGHT.x;
+        f->shadow.oy[k] = GAMBIT_LIGHT.y;
+        f->shadow.oz[k] = GAMBIT_LIGHT.z;
+        f->shadow.tmin[k] = 0;
+    }
+    f->shadowFixed = f->shadowFixed > f->shadow.count ? f->shadowFixed : f->shadow.count;
+}
+
+// The rest of shadow ray k: as setRaySetRay from the light, 0 to length.
+inline void setShadowRay(RaySet* r, int k, vec3 direction, float length)
+{
+    r->dx[k] = direction.x;
+    r->dy[k] = direction.y;
+    r->dz[k] = direction.z;
+    r->t[k] = length;
+    r->u[k] = 0;
+    r->v[k] = 0;
+    r->hit[k] = -1;
+}
+
+} // namespace
+
 void makeLitRays(const GambitScene* g, const CameraView* view, const PixelKernels* kernels, LitFrame* f)
 {
     decideShadowRays(g, view->cam.center, f);
     countBandRays(g, f);
+    fixShadowRays(f);
     const vec3 eye = view->cam.center;
 #pragma omp parallel
     {
@@ -149,7 +180,7 @@ void makeLitRays(const GambitScene* g, const CameraView* view, const PixelKernel
                     vec3 direction;
                     float length;
                     shadowRayTo(vec_add(eye, vec_mul(d, vec_dup(t))), &direction, &length);
-                    setRaySetRay(&f->shadow, shadow++, GAMBIT_LIGHT, direction, 0, length);
+                    setShadowRay(&f->shadow, shadow++, direction, length);
                 }
                 // The board's mirror image of the eye's ray, from the eye's
                 // mirror image and counting from where it leaves the board:

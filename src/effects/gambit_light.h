@@ -65,6 +65,7 @@ inline float mirrorStart(float t)
 struct LitFrame {
     GambitFrame eye; // the eye's hits, as the unlit frame holds them
     RaySet shadow, mirror;
+    int shadowFixed; // shadow rays whose origin and start are written (they never change)
     int* bandShadow; // height / 4 + 1 starts
     int* bandMirror;
     // By key, whether a hit on the triangle sends a shadow ray in this
