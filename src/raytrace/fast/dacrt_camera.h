@@ -108,9 +108,9 @@ void DACRTCameraTiles(const CameraView* view, const PackedScene* s, int tile, Ca
 // pixel (x, y), lane l of packet k as in CameraPacket, keeps only hits at
 // from[16 k + l] <= t <= to[16 k + l], as a RaySet's tmin and tmax do (the
 // reflections of the eye's rays in a mirror, say, which start where the
-// mirror is; `to` null for no end). A pixel whose from is not a number is
-// not traced: its lane comes back with t = -infinity and hit = -1, and a
-// tile with no pixel to trace comes back with no packets. A pixel with no
-// hit keeps its `to` as its t.
+// mirror is; `to` null for no end, else numbers). A pixel whose from is not
+// a number is not traced: its lane comes back with t = -infinity and hit =
+// -1, and a tile with no pixel to trace comes back with no packets. A pixel
+// with no hit keeps its `to` as its t.
 void DACRTCameraTilesBetween(const CameraView* view, const PackedScene* s, const float* from, const float* to,
                              int tile, CameraTileSink sink, void* context);
