@@ -166,10 +166,9 @@ void makeLitRays(const GambitScene* g, const CameraView* view, const PixelKernel
         for (int band = 0; band < f->eye.height / 4; band++) {
             bandDirections(view, kernels, band, &rays);
             int shadow = f->bandShadow[band], mirror = f->bandMirror[band];
-            const size_t first = (size_t)band * (f->eye.width / 4) * 16;
             forBandPixels(f, band, [&](const CameraPacket& p, int lane, int x, int row) {
                 const int key = p.hit[lane];
-                const size_t at = first + (size_t)x / 4 * 16 + lane;
+                const size_t at = pixelIndex(f, band, x, lane);
                 f->mirrorFrom[at] = NAN;
                 f->mirrorRay[at] = -1;
                 if (key < 0)
@@ -206,9 +205,8 @@ void fillMirrorRays(const CameraView* view, const PixelKernels* kernels, LitFram
 #pragma omp for schedule(static)
         for (int band = 0; band < f->eye.height / 4; band++) {
             bandDirections(view, kernels, band, &rays);
-            const size_t first = (size_t)band * (f->eye.width / 4) * 16;
             forBandPixels(f, band, [&](const CameraPacket&, int lane, int x, int row) {
-                const size_t at = first + (size_t)x / 4 * 16 + lane;
+                const size_t at = pixelIndex(f, band, x, lane);
                 if (f->mirrorRay[at] >= 0)
                     setRaySetRay(&f->mirror, f->mirrorRay[at], mirroredEye, mirrorImage(directionAt(rays, x, row)),
                                  f->mirrorFrom[at], INFINITY);

@@ -106,36 +106,53 @@ bool covers(const FaceRect& p, const FaceRect& node)
     return p.x0 <= node.x0 && p.x1 >= node.x1 && p.y0 <= node.y0 && p.y1 >= node.y1;
 }
 
+// The plane of triangle `tri` as the questions below ask it: its normal N
+// (not unit: length is its length), the origin's offset from it along N,
+// the side the origin is on, and how far from the plane the triangle's
+// tests can put a hit, along N.
+struct PlaneSeen {
+    double N[3], length, atOrigin, side, reach;
+};
+
+PlaneSeen planeSeen(const DirTracer& T, int tri)
+{
+    const PackedTriangle& P = T.s->tris[tri];
+    PlaneSeen p;
+    p.N[0] = (double)P.u[1] * P.v[2] - (double)P.u[2] * P.v[1];
+    p.N[1] = (double)P.u[2] * P.v[0] - (double)P.u[0] * P.v[2];
+    p.N[2] = (double)P.u[0] * P.v[1] - (double)P.u[1] * P.v[0];
+    p.length = std::sqrt(p.N[0] * p.N[0] + p.N[1] * p.N[1] + p.N[2] * p.N[2]);
+    p.atOrigin = 0;
+    for (int k = 0; k < 3; k++)
+        p.atOrigin += p.N[k] * (T.origin[k] - P.pt0[k]);
+    // Either side will do, the same for every ray.
+    p.side = p.atOrigin > 0 ? 1 : -1;
+    p.reach = T.reach[T.numspheres + tri] * p.length * (1 + 1e-6);
+    return p;
+}
+
 // Whether every listed ray's segment, from tmin to its current t, keeps to
-// one side of the plane of triangle `tri`, farther from it than the
+// one side of the plane of the triangle, farther from it than the
 // triangle's reach: the tests then accept none of them (they put a hit
 // within reach of the triangle). A shadow ray that stops short of the
 // board, or a mirror ray that leaves it, never needs the board's
 // triangles, though they cover every part of the face.
-bool planeClear(const DirTracer& T, int tri, const RaySet* r, const int* rays, int n)
+bool planeClear(const PlaneSeen& P, const RaySet* r, const int* rays, int n)
 {
-    const PackedTriangle& P = T.s->tris[tri];
-    const double N[3] = {(double)P.u[1] * P.v[2] - (double)P.u[2] * P.v[1],
-                         (double)P.u[2] * P.v[0] - (double)P.u[0] * P.v[2],
-                         (double)P.u[0] * P.v[1] - (double)P.u[1] * P.v[0]};
-    const double length = std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
-    double atOrigin = 0;
-    for (int k = 0; k < 3; k++)
-        atOrigin += N[k] * (T.origin[k] - P.pt0[k]);
-    // Either side will do, the same for every ray. The distances along a
-    // ray are exact products of floats; their sums are allowed a relative
-    // error far above double rounding (an infinite t stays infinite).
-    const double side = atOrigin > 0 ? 1 : -1, far = 1 - 1e-12;
-    const double margin = T.reach[T.numspheres + tri] * length * (1 + 1e-6) + 1e-12 * std::fabs(atOrigin);
+    // The distances along a ray are exact products of floats; their sums
+    // are allowed a relative error far above double rounding (an infinite
+    // t stays infinite).
+    const double side = P.side, far = 1 - 1e-12;
+    const double margin = P.reach + 1e-12 * std::fabs(P.atOrigin);
     const int block = 64;
     for (int first = 0; first < n; first += block) {
         bool clear = true;
         const int last = first + block < n ? first + block : n;
         for (int k = first; k < last; k++) {
             const int i = rays[k];
-            const double along = side * (N[0] * r->dx[i] + N[1] * r->dy[i] + N[2] * r->dz[i]);
-            const double from = side * atOrigin + r->tmin[i] * along;
-            const double to = side * atOrigin + r->t[i] * along;
+            const double along = side * (P.N[0] * r->dx[i] + P.N[1] * r->dy[i] + P.N[2] * r->dz[i]);
+            const double from = side * P.atOrigin + r->tmin[i] * along;
+            const double to = side * P.atOrigin + r->t[i] * along;
             clear &= from * far > margin + 1e-12 * std::fabs(r->tmin[i] * along);
             clear &= to * far > margin; // not a number (an infinite t along the plane) fails
         }
@@ -177,30 +194,22 @@ SegmentSpan segmentSpan(const double origin[3], const RaySet* r, const int* rays
     return b;
 }
 
-// Whether the whole span keeps to the side of triangle tri's plane that the
-// origin is on, farther from it than planeClear asks of each ray, by a
-// margin far above the rounding of either test: then planeClear holds.
-bool spanClear(const DirTracer& T, int tri, const SegmentSpan& b)
+// Whether the whole span keeps to the origin's side of the triangle's
+// plane (pt0 a point of it), farther from it than planeClear asks of each
+// ray, by a margin far above the rounding of either test: then planeClear
+// holds.
+bool spanClear(const PlaneSeen& P, const float pt0[3], const double origin[3], const SegmentSpan& b)
 {
     if (!b.usable)
         return false;
-    const PackedTriangle& P = T.s->tris[tri];
-    const double N[3] = {(double)P.u[1] * P.v[2] - (double)P.u[2] * P.v[1],
-                         (double)P.u[2] * P.v[0] - (double)P.u[0] * P.v[2],
-                         (double)P.u[0] * P.v[1] - (double)P.u[1] * P.v[0]};
-    const double length = std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
-    double atOrigin = 0, nearest = 0, size = 0;
-    for (int k = 0; k < 3; k++)
-        atOrigin += N[k] * (T.origin[k] - P.pt0[k]);
-    const double side = atOrigin > 0 ? 1 : -1;
+    double nearest = 0, size = 0;
     for (int k = 0; k < 3; k++) {
         // The box's corner nearest the plane on the origin's side.
-        const double corner = side * N[k] > 0 ? b.lo[k] : b.hi[k];
-        nearest += side * N[k] * (corner - P.pt0[k]);
-        size += std::fabs(N[k]) * greater(std::fabs(b.lo[k] - T.origin[k]), std::fabs(b.hi[k] - T.origin[k]));
+        const double corner = P.side * P.N[k] > 0 ? b.lo[k] : b.hi[k];
+        nearest += P.side * P.N[k] * (corner - pt0[k]);
+        size += std::fabs(P.N[k]) * greater(std::fabs(b.lo[k] - origin[k]), std::fabs(b.hi[k] - origin[k]));
     }
-    const double margin = T.reach[T.numspheres + tri] * length * (1 + 1e-6);
-    return nearest > margin + SPAN_SLACK * (std::fabs(atOrigin) + size);
+    return nearest > P.reach + SPAN_SLACK * (std::fabs(P.atOrigin) + size);
 }
 
 // Of the listed primitives, those that still matter to the rays: a
@@ -229,7 +238,8 @@ int primsThatMatter(const DirTracer& T, FaceRect node, const RaySet* r, const in
                 span = segmentSpan(T.origin, r, rays, n);
             spanMade = true;
             const int tri = p - T.numspheres;
-            if (spanClear(T, tri, span) || planeClear(T, tri, r, rays, n))
+            const PlaneSeen plane = planeSeen(T, tri);
+            if (spanClear(plane, T.s->tris[tri].pt0, T.origin, span) || planeClear(plane, r, rays, n))
                 continue;
         }
         if (covering && cover != nullptr)
