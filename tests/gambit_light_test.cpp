@@ -145,6 +145,41 @@ TEST(GambitLight, SecondaryRaysAreBruteForcesAndTheImageItsShadingOnEveryPath)
     freeGambitScene(&g);
 }
 
+// The shadow rays go only against the triangles facing the light: for the
+// whole set at its full detail, every shadow ray of a frame is blocked
+// exactly when it is by every triangle.
+TEST(GambitLight, TheTrianglesFacingTheLightBlockWhatTheWholeSetBlocks)
+{
+    GambitScene g = makeGambitScene(GAMBIT_SEGMENTS);
+    LitFrame f = makeLitFrame(WIDTH, HEIGHT);
+    for (float time : {2.0f, 6.7f, 18.9f}) {
+        SCOPED_TRACE(time);
+        placeGambit(&g, time);
+        vec3 eye, forward;
+        gambitFlight(time, gambitLength(), &eye, &forward);
+        const CameraView view = gambitView(eye, forward, WIDTH, HEIGHT);
+        traceLitPrimary(&g, &view, &f);
+        makeLitRays(&g, &view, pixelKernels(simdPath()), &f);
+        const RaySet& r = f.shadow;
+        TestRays rays;
+        for (int k = 0; k < r.count; k++)
+            rays.add(vec_make(r.ox[k], r.oy[k], r.oz[k]), vec_make(r.dx[k], r.dy[k], r.dz[k]), r.tmin[k], r.t[k]);
+        RaySet whole = rays.view();
+        traceLitShadows(&g, &f);
+        DACRTRays(&whole, &g.packed, RAYS_ANY);
+        EXPECT_LT(f.lightSide.scene.numtris, g.packed.numtris * 3 / 4);
+        int differ = 0, blocked = 0;
+        for (int k = 0; k < whole.count; k++) {
+            differ += (whole.hit[k] >= 0) != (f.shadow.hit[k] >= 0);
+            blocked += whole.hit[k] >= 0;
+        }
+        EXPECT_EQ(differ, 0) << "of " << whole.count << " shadow rays";
+        EXPECT_GT(blocked, 0);
+    }
+    freeLitFrame(&f);
+    freeGambitScene(&g);
+}
+
 // A convex, finely tessellated ball above a flat floor: a point whose own
 // triangle faces the light is never shadowed by the ball's other faces or
 // its own (the shortfall rule), and a floor point is shadowed exactly when

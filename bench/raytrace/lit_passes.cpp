@@ -131,34 +131,48 @@ struct FramePasses {
     RaySet* shadow;
     RaySet* second;
     const char* secondName;
-    // How DACRT traces `second`, which traceSecond(context) leaves traced.
+    // How DACRT traces `shadow` and `second`: traceShadow(context) and
+    // traceSecond(context) leave them traced.
+    void (*traceShadow)(void* context);
     void (*traceSecond)(void* context);
     void* context;
 };
 
-// The reflections of the spheres: rays from everywhere, by the ray-set
-// traversal.
-struct Reflections {
-    RaySet* rays;
+// The spheres' secondary rays, by the ray-set traversal: the shadow rays
+// from the light, and the reflections (rays from everywhere).
+struct SphereRays {
+    RaySet *shadow, *reflection;
     const PackedScene* scene;
 };
 
-void traceReflections(void* context)
+void traceSphereShadows(void* context)
 {
-    const Reflections* r = (const Reflections*)context;
-    DACRTRays(r->rays, r->scene, RAYS_NEAREST);
+    const SphereRays* r = (const SphereRays*)context;
+    DACRTRays(r->shadow, r->scene, RAYS_ANY);
 }
 
-// gambit's mirror rays, as the effect traces them.
-struct GambitMirror {
+void traceReflections(void* context)
+{
+    const SphereRays* r = (const SphereRays*)context;
+    DACRTRays(r->reflection, r->scene, RAYS_NEAREST);
+}
+
+// gambit's secondary rays, as the effect traces them.
+struct GambitRays {
     const GambitScene* g;
     const CameraView* view;
     LitFrame* f;
 };
 
+void traceGambitShadows(void* context)
+{
+    const GambitRays* m = (const GambitRays*)context;
+    traceLitShadows(m->g, m->f);
+}
+
 void traceGambitMirror(void* context)
 {
-    const GambitMirror* m = (const GambitMirror*)context;
+    const GambitRays* m = (const GambitRays*)context;
     traceLitMirror(m->g, m->view, m->f);
 }
 
@@ -176,7 +190,7 @@ PassRuns timePasses(const FramePasses& f, LitEmbree* e, int threads, const RaySe
         copyInto(secondIn, secondE);
         copyInto(*f.primaryIn, primaryE);
         const double t0 = omp_get_wtime();
-        DACRTRays(f.shadow, f.scene, RAYS_ANY);
+        f.traceShadow(f.context);
         const double t1 = omp_get_wtime();
         f.traceSecond(f.context);
         const double t2 = omp_get_wtime();
@@ -262,9 +276,9 @@ void gambitFrame(float time, GambitScene* g, LitFrame* f, LitEmbree* e, RaySet* 
     primaryHits(f->eye.packets, f->eye.width, f->eye.height, &hits);
     char title[64];
     snprintf(title, sizeof title, "gambit at %.1f s, %d x %d", time, f->eye.width, f->eye.height);
-    GambitMirror mirror = {g, &view, f};
+    GambitRays rays = {g, &view, f};
     comparePasses(FramePasses{title, f->eye.width, f->eye.height, &g->packed, primary, &hits, primaryMs, t2 - t1,
-                              &f->shadow, &f->mirror, "mirror", traceGambitMirror, &mirror},
+                              &f->shadow, &f->mirror, "mirror", traceGambitShadows, traceGambitMirror, &rays},
                   e, threads, repeats > 0);
     freeRaySet(&hits);
 }
@@ -327,10 +341,10 @@ void sphereFrame(BenchScene& bs, int width, int height, int threads, int repeats
         }
         primaryHits(packets.data(), width, height, &hits);
         sphereRays(hits, &packed, &shadow, &reflection);
-        Reflections reflections = {&reflection, &packed};
+        SphereRays rays = {&shadow, &reflection, &packed};
         comparePasses(FramePasses{"lit " + bs.name + ", " + std::to_string(width) + " x " + std::to_string(height),
                                   width, height, &packed, &primary, &hits, primaryMs, 0, &shadow, &reflection,
-                                  "reflection", traceReflections, &reflections},
+                                  "reflection", traceSphereShadows, traceReflections, &rays},
                       e, threads, pass == 1);
     }
     if (e != nullptr)

@@ -43,6 +43,7 @@ LitFrame makeLitFrame(int width, int height)
     f.mirrorFrom = (float*)malloc((size_t)width * height * sizeof(float));
     f.mirrorRay = (int*)malloc((size_t)width * height * sizeof(int));
     f.mirrored = MirrorImage{};
+    f.lightSide = FacingScene{};
     if (f.bandShadow == nullptr || f.bandMirror == nullptr || f.mirrorFrom == nullptr || f.mirrorRay == nullptr)
         abort();
     return f;
@@ -59,6 +60,7 @@ void freeLitFrame(LitFrame* f)
     free(f->mirrorFrom);
     free(f->mirrorRay);
     freeMirrorImage(&f->mirrored);
+    freeFacingScene(&f->lightSide);
     *f = LitFrame{};
 }
 
@@ -218,7 +220,10 @@ void fillMirrorRays(const CameraView* view, const PixelKernels* kernels, LitFram
 
 void traceLitShadows(const GambitScene* g, LitFrame* f)
 {
-    DACRTRays(&f->shadow, &g->packed, RAYS_ANY);
+    // The set is closed shells facing outwards (gambit_pieces.h) and the
+    // light is outside them all.
+    trianglesFacing(&g->packed, GAMBIT_LIGHT, &f->lightSide);
+    DACRTRays(&f->shadow, &f->lightSide.scene, RAYS_ANY);
 }
 
 namespace {

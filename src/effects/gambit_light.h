@@ -17,6 +17,7 @@
 #include "effects/gambit_scene.h"
 #include "effects/pixel_kernels.h"
 #include "raytrace/fast/dacrt_camera.h"
+#include "raytrace/fast/facing.h"
 #include "raytrace/ray_set.h"
 
 // Where a shadow ray stops short of its surface point, so the surface does
@@ -79,6 +80,7 @@ struct LitFrame {
     float* mirrorFrom;
     int* mirrorRay;
     MirrorImage mirrored;
+    FacingScene lightSide; // what the shadow rays can meet first (raytrace/fast/facing.h)
 };
 LitFrame makeLitFrame(int width, int height);
 void freeLitFrame(LitFrame* f);

@@ -1,0 +1,40 @@
+// The triangles a ray from one point can meet first, for scenes made of
+// closed shells whose triangles face outwards (corners counter-clockwise
+// seen from outside, so u x v points out). A ray from a point outside every
+// shell that meets the scene at all meets it first where it enters a
+// shell: on a triangle whose front faces that point. So for rays that all
+// start there (shadow rays from a point light, mirror rays through the
+// eye's mirror image), the triangles turned away from it can be left out:
+// about half of them, with the same answer to "what is met first" and "is
+// anything met", since the traversals' watertight test lets no ray through
+// a shell's edges. Only where a ray's range begins inside a shell would
+// the answers differ.
+#pragma once
+
+#include <cstddef>
+
+#include "raytrace/fast/dacrt_batch.h"
+
+// How far behind a triangle's plane a point must be, as a share of its
+// distance from the triangle, for the triangle to count as turned away:
+// far above the rounding of a normal made from float edges, so a face
+// nearly edge-on to the point is kept rather than lost.
+const float TURNED_AWAY = 1e-4f;
+
+// Whether triangle t is turned away from `from`.
+bool turnedAway(const PackedTriangle& t, vec3 from);
+
+// A scene's triangles not turned away from a point, remade for each point:
+// packed in the scene's order, keys unchanged, its spheres and corners
+// shared with it.
+struct FacingScene {
+    PackedScene scene;
+    size_t capacity; // triangles the buffer holds
+};
+
+void freeFacingScene(FacingScene* f);
+
+// Makes f the part of s not turned away from `from`, growing f's buffer
+// to s's triangles, on the OpenMP threads. f reads s's spheres and corners
+// while it is used.
+void trianglesFacing(const PackedScene* s, vec3 from, FacingScene* f);
