@@ -5,7 +5,7 @@
 // shell: on a triangle whose front faces that point. So for rays that all
 // start there (shadow rays from a point light, mirror rays through the
 // eye's mirror image), the triangles turned away from it can be left out:
-// about half of them, with the same answer to "what is met first" and "is
+// often close to half of them, with the same answer to "what is met first" and "is
 // anything met", since the traversals' watertight test lets no ray through
 // a shell's edges. Only where a ray's range begins inside a shell would
 // the answers differ.
