@@ -2,13 +2,14 @@
 // closed shells whose triangles face outwards (corners counter-clockwise
 // seen from outside, so u x v points out). A ray from a point outside every
 // shell that meets the scene at all meets it first where it enters a
-// shell: on a triangle whose front faces that point. So for rays that all
-// start there (shadow rays from a point light, mirror rays through the
-// eye's mirror image), the triangles turned away from it can be left out:
-// often close to half of them, with the same answer to "what is met first" and "is
-// anything met", since the traversals' watertight test lets no ray through
-// a shell's edges. Only where a ray's range begins inside a shell would
-// the answers differ.
+// shell: on a triangle whose front faces that point. So for occlusion rays
+// that all start there (shadow rays from a point light) the triangles
+// turned away from it can be left out, often close to half of them: the
+// traversals' watertight test lets no ray through a shell's edges, so
+// "is anything met" has the same answer. Not so for the nearest hit: a ray
+// through a corner of a shell's outline meets the face turned away a float
+// step nearer than the face towards it. Nor where a ray's range begins
+// inside a shell.
 #pragma once
 
 #include <cstddef>
