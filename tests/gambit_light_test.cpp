@@ -91,6 +91,15 @@ bool sameRows(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int 
     return memcmp(a.data() + (size_t)y * WIDTH * 3, b.data() + (size_t)y * WIDTH * 3, (size_t)WIDTH * 3) == 0;
 }
 
+// The set placed at `time` and the flight's view of it, full size.
+CameraView placedAt(GambitScene* g, float time)
+{
+    placeGambit(g, time);
+    vec3 eye, forward;
+    gambitFlight(time, gambitLength(), &eye, &forward);
+    return gambitView(eye, forward, WIDTH, HEIGHT);
+}
+
 // Sampled bands of rays traced by the traversal and by brute force (once a
 // frame: every path must make the very same rays), shaded into the same
 // bytes; the vector shading against the plain one over the whole image.
@@ -102,10 +111,7 @@ TEST(GambitLight, SecondaryRaysAreBruteForcesAndTheImageItsShadingOnEveryPath)
     std::vector<uint8_t> fast((size_t)WIDTH * HEIGHT * 3), reference(fast.size()), plain(fast.size());
     for (float time : {0.0f, 6.7f, 18.9f}) {
         SCOPED_TRACE(time);
-        placeGambit(&g, time);
-        vec3 eye, forward;
-        gambitFlight(time, gambitLength(), &eye, &forward);
-        const CameraView view = gambitView(eye, forward, WIDTH, HEIGHT);
+        const CameraView view = placedAt(&g, time);
         SampledRays firstShadow, firstMirror;
         TestRays shadowBrute, mirrorBrute;
         for (SimdPath p : {SIMD_SSE2, SIMD_AVX2, SIMD_AVX512}) {
@@ -154,10 +160,7 @@ TEST(GambitLight, TheTrianglesFacingTheLightBlockWhatTheWholeSetBlocks)
     LitFrame f = makeLitFrame(WIDTH, HEIGHT);
     for (float time : {2.0f, 6.7f, 18.9f}) {
         SCOPED_TRACE(time);
-        placeGambit(&g, time);
-        vec3 eye, forward;
-        gambitFlight(time, gambitLength(), &eye, &forward);
-        const CameraView view = gambitView(eye, forward, WIDTH, HEIGHT);
+        const CameraView view = placedAt(&g, time);
         traceLitPrimary(&g, &view, &f);
         makeLitRays(&g, &view, pixelKernels(simdPath()), &f);
         const RaySet& r = f.shadow;
