@@ -35,7 +35,7 @@ TEST(Facing, ATriangleIsTurnedAwayOnlyFromPointsClearlyBehindIt)
     } cases[] = {
         {vec_make(0.2f, 5, 0.2f), false},
         {vec_make(0.2f, -5, 0.2f), true},
-        {vec_make(30, 0, -40), false},                       // in its plane
+        {vec_make(30, 0, -40), false},                        // in its plane
         {vec_make(100, -0.5f * TURNED_AWAY * 100, 0), false}, // behind by less than the margin
         {vec_make(100, -2 * TURNED_AWAY * 100, 0), true},
     };
@@ -49,8 +49,9 @@ TestScene shells()
 {
     TestScene sc;
     sc.watertight = true;
-    for (const TestScene& s : {closedSurface(vec_make(0, 0, 0), 2, 24, 32), closedSurface(vec_make(1.5f, 0.5f, 0), 1.5f, 20, 28),
-                               closedSurface(vec_make(-2, -3, 3), 1, 16, 20)})
+    for (const TestScene& s :
+         {closedSurface(vec_make(0, 0, 0), 2, 24, 32), closedSurface(vec_make(1.5f, 0.5f, 0), 1.5f, 20, 28),
+          closedSurface(vec_make(-2, -3, 3), 1, 16, 20)})
         for (const TriangleCorners& c : s.corners)
             sc.addTriangle(vec_make(c.p[0][0], c.p[0][1], c.p[0][2]), vec_make(c.p[1][0], c.p[1][1], c.p[1][2]),
                            vec_make(c.p[2][0], c.p[2][1], c.p[2][2]));

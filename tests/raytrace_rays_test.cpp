@@ -2,7 +2,8 @@
 // serves: incoherent rays, rays from one point towards surfaces (shadow
 // rays), rays from one point in every direction, rays that start on a
 // surface or run along faces, ranges that end before or exactly at a
-// surface, and the trivial sets, for both queries, on every vector path.
+// surface, and the trivial sets, for both queries and both triangle
+// tests, on every vector path.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -213,27 +214,30 @@ class RaySetTraversal : public ::testing::TestWithParam<RaySetCase> {};
 TEST_P(RaySetTraversal, FindsWhatBruteForceFindsOnEveryPath)
 {
     SimdPathGuard guard;
-    const TestScene sc = mixedScene(7);
-    std::mt19937 g(11);
-    TestRays rays;
-    GetParam().make(sc, g, rays);
-    TestRays expected = rays;
-    expected.traceBrute(sc);
-    int hits = 0;
-    for (int k = 0; k < expected.count(); k++)
-        hits += expected.hit[k] >= 0;
-    if (expected.count() > 10) {
-        EXPECT_GT(hits, 0) << "a case whose rays hit nothing tests little";
-    }
-    for (SimdPath p : {SIMD_SSE2, SIMD_AVX2, SIMD_AVX512}) {
-        if (!simdPathSupported(p))
-            continue;
-        ASSERT_TRUE(setSimdPath(p));
-        for (RayQuery q : {RAYS_NEAREST, RAYS_ANY}) {
-            SCOPED_TRACE(std::string(simdPathName(p)) + (q == RAYS_ANY ? " any" : " nearest"));
-            TestRays traced = rays;
-            traced.traceFast(sc, q);
-            EXPECT_EQ(compareRaySets(sc, rays, expected, traced, q), "");
+    for (bool watertight : {false, true}) {
+        SCOPED_TRACE(watertight ? "watertight test" : "standard test");
+        const TestScene sc = mixedScene(7, watertight);
+        std::mt19937 g(11);
+        TestRays rays;
+        GetParam().make(sc, g, rays);
+        TestRays expected = rays;
+        expected.traceBrute(sc);
+        int hits = 0;
+        for (int k = 0; k < expected.count(); k++)
+            hits += expected.hit[k] >= 0;
+        if (expected.count() > 10) {
+            EXPECT_GT(hits, 0) << "a case whose rays hit nothing tests little";
+        }
+        for (SimdPath p : {SIMD_SSE2, SIMD_AVX2, SIMD_AVX512}) {
+            if (!simdPathSupported(p))
+                continue;
+            ASSERT_TRUE(setSimdPath(p));
+            for (RayQuery q : {RAYS_NEAREST, RAYS_ANY}) {
+                SCOPED_TRACE(std::string(simdPathName(p)) + (q == RAYS_ANY ? " any" : " nearest"));
+                TestRays traced = rays;
+                traced.traceFast(sc, q);
+                EXPECT_EQ(compareRaySets(sc, rays, expected, traced, q), "");
+            }
         }
     }
 }

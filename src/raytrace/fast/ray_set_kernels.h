@@ -50,9 +50,11 @@ struct SegmentBox {
 // What the segment filter reads of a ray that does not change as it is
 // traced, in one record: its origin, the reciprocals of its direction's
 // components (NaN where a component is too small for its reciprocal to be
-// safe) and its tmin.
+// safe), where its segment starts and how far beyond its current t it
+// ends (its tmin and its current t moved apart by as much as a hit can
+// stray from where the ray meets its primitive's box).
 struct SegmentRay {
-    float o[3], inv[3], tmin, unused;
+    float o[3], inv[3], start, beyond;
 };
 
 // How far the segment filter widens each ray's span within a box, as a
@@ -94,12 +96,13 @@ struct RaySetKernels {
     void (*leafWatertight)(RaySet* r, const int* list, int n, const PackedTriangle* tris,
                            const TriangleCorners* corners, const PackedSphere* spheres, const LeafPrims* groups,
                            int ngroups, int any);
-    // Of the rays at rays[0 .. n), those whose segment from tmin to the
-    // current t meets the box, or might: a ray whose segment meets it is
-    // never left out. seg[i] is ray i's record; rays with a NaN reciprocal
-    // go to `odd` (their count to *nodd) for an exact test of the caller's.
-    // With `any`, rays that have a hit go nowhere. Returns how many go to
-    // `meeting`; both lists keep the rays' order.
+    // Of the rays at rays[0 .. n), those whose segment (from its start to
+    // its current t and beyond, see SegmentRay) meets the box, or might: a
+    // ray whose segment meets it is never left out. seg[i] is ray i's
+    // record; rays with a NaN reciprocal go to `odd` (their count to
+    // *nodd) for an exact test of the caller's. With `any`, rays that have
+    // a hit go nowhere. Returns how many go to `meeting`; both lists keep
+    // the rays' order.
     int (*segmentsMeeting)(const RaySet* r, const SegmentRay* seg, const int* rays, int n, const SegmentBox& box,
                            int any, int* meeting, int* odd, int* nodd);
     // Places the rays from .. to of r on the cube of directions around

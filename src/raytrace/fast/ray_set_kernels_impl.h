@@ -283,7 +283,7 @@ int segmentsMeeting(const RaySet* r, const SegmentRay* seg, const int* rays, int
             live = mand(live, eqi(gatheri(r->hit, at), bci(-1)));
         F ray[8];
         records8(&seg[0].o[0], idx, ray);
-        F enter = ray[6], leave = SIMD_NS::gather(r->t, at);
+        F enter = ray[6], leave = add(SIMD_NS::gather(r->t, at), ray[7]);
         M strange = mnone();
         for (int a = 0; a < 3; a++) {
             const F ia = ray[3 + a], oa = ray[a];

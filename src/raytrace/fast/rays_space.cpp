@@ -51,13 +51,14 @@ SegmentBox inFloats(const GrownBox& g)
     return f;
 }
 
-// Whether ray i's segment from tmin to its current t meets the closed box
-// b, in doubles with divisions: for the rays whose direction has a
-// component too small for the vector filter's reciprocals.
-bool segmentMeetsExactly(const RaySet* r, int i, const GrownBox& b)
+// Whether ray i's segment (seg, from its start to its current t and
+// beyond) meets the closed box b, in doubles with divisions: for the rays
+// whose direction has a component too small for the vector filter's
+// reciprocals.
+bool segmentMeetsExactly(const RaySet* r, const SegmentRay& seg, int i, const GrownBox& b)
 {
     const double o[3] = {r->ox[i], r->oy[i], r->oz[i]}, d[3] = {r->dx[i], r->dy[i], r->dz[i]};
-    double enter = r->tmin[i], leave = r->t[i];
+    double enter = seg.start, leave = (double)r->t[i] + seg.beyond;
     enter -= std::fabs(enter) * SEGMENT_MARGIN;
     leave += std::fabs(leave) * SEGMENT_MARGIN;
     for (int k = 0; k < 3; k++) {
@@ -73,13 +74,27 @@ bool segmentMeetsExactly(const RaySet* r, int i, const GrownBox& b)
     return enter <= leave;
 }
 
+// x in floats, rounded down and up.
+float below(double x)
+{
+    const float f = (float)x;
+    return f > x ? std::nextafter(f, -INFINITY) : f;
+}
+
+float above(double x)
+{
+    const float f = (float)x;
+    return f < x ? std::nextafter(f, INFINITY) : f;
+}
+
 // Below this, a direction component's reciprocal (and its products with
 // coordinates) could leave the range of floats: the ray takes the exact
 // test.
 const float SMALLEST_COMPONENT = 1e-15f;
 
-// The listed rays' records for the segment filter, by ray.
-void makeSegmentRays(const RaySet* r, const int* list, int n, SegmentRay* seg)
+// The listed rays' records for the segment filter, by ray, for hits that
+// can stray `stray` along their rays.
+void makeSegmentRays(const RaySet* r, const int* list, int n, float stray, SegmentRay* seg)
 {
     const float* const d[3] = {r->dx, r->dy, r->dz};
 #pragma omp parallel for schedule(static)
@@ -91,8 +106,8 @@ void makeSegmentRays(const RaySet* r, const int* list, int n, SegmentRay* seg)
         s.o[2] = r->oz[i];
         for (int a = 0; a < 3; a++)
             s.inv[a] = std::fabs(d[a][i]) < SMALLEST_COMPONENT ? NAN : 1 / d[a][i];
-        s.tmin = r->tmin[i];
-        s.unused = 0;
+        s.start = stray > 0 ? below((double)r->tmin[i] - stray) : r->tmin[i];
+        s.beyond = stray;
     }
 }
 
@@ -113,9 +128,12 @@ Box grownBox(const double (*p)[3], int n, double slack)
 }
 
 // Each primitive's box (unified positions: spheres, then triangles), grown
-// by how far its test can put a hit of a ray from any origin in `origins`;
-// an empty box (lo above hi) for a triangle no ray can hit.
-void primitiveBoxes(const PackedScene* s, const Box& origins, Box* boxes, float* slacks)
+// by how far its test can put a hit of a ray from any origin in `origins`
+// (slacks); an empty box (lo above hi) for a triangle no ray can hit. With
+// the watertight test a hit is on the ray within strays[i] of where the
+// ray meets the box instead (see watertightWithin); elsewhere strays[i] is
+// 0.
+void primitiveBoxes(const PackedScene* s, const Box& origins, Box* boxes, float* slacks, float* strays)
 {
     const int ns = s->numspheres;
 #pragma omp parallel for schedule(static)
@@ -130,6 +148,7 @@ void primitiveBoxes(const PackedScene* s, const Box& origins, Box* boxes, float*
                 p[0][k] = S.centre[k];
             }
             slacks[i] = (float)sphereSlackWithin(std::sqrt(far), S);
+            strays[i] = 0;
             boxes[i] = grownBox(p, 1, slacks[i]);
             continue;
         }
@@ -138,6 +157,7 @@ void primitiveBoxes(const PackedScene* s, const Box& origins, Box* boxes, float*
         if (sceneTriangleReach(s, origin, T).never) {
             boxes[i] = Box{{1, 1, 1}, {-1, -1, -1}};
             slacks[i] = -1;
+            strays[i] = 0;
             continue;
         }
         for (int k = 0; k < 3; k++) {
@@ -146,7 +166,14 @@ void primitiveBoxes(const PackedScene* s, const Box& origins, Box* boxes, float*
             p[1][k] = (double)T.pt0[k] + T.u[k];
             p[2][k] = (double)T.pt0[k] + T.v[k];
         }
-        slacks[i] = (float)sceneTriangleSlackWithin(s, far, T);
+        if (s->corners != nullptr) {
+            const WatertightWithin w = watertightWithin(far, T);
+            slacks[i] = (float)w.near;
+            strays[i] = above(w.stray);
+        } else {
+            slacks[i] = (float)triangleSlackWithin(far, T);
+            strays[i] = 0;
+        }
         boxes[i] = grownBox(p, 3, slacks[i]);
     }
 }
@@ -247,7 +274,7 @@ int raysMeeting(SpaceTracer& T, const Box& box, const int* rays, int n, int* out
     int nodd = 0;
     int m = T.k->segmentsMeeting(T.r, T.seg, rays, n, inFloats(grown), T.any, out, odd, &nodd);
     for (int k = 0; k < nodd; k++)
-        if (segmentMeetsExactly(T.r, odd[k], grown))
+        if (segmentMeetsExactly(T.r, T.seg[odd[k]], odd[k], grown))
             out[m++] = odd[k];
     return m;
 }
@@ -354,21 +381,25 @@ void traceAnyOrigin(RaySet* given, int* givenList, int n, const PackedScene* s, 
     int* list = takeArray<int>(&arena, n);
     for (int k = 0; k < n; k++)
         list[k] = k;
-    SegmentRay* seg = takeArray<SegmentRay>(&arena, r->count);
-    makeSegmentRays(r, list, n, seg);
     Box* boxes = takeArray<Box>(&arena, numprims);
     float* slacks = takeArray<float>(&arena, numprims);
-    primitiveBoxes(s, origins, boxes, slacks);
+    float* strays = takeArray<float>(&arena, numprims);
+    primitiveBoxes(s, origins, boxes, slacks, strays);
     const double wide = WIDE_SHARE * sceneSize(boxes, slacks, numprims);
     int* all = takeArray<int>(&arena, numprims);
     int* wides = takeArray<int>(&arena, numprims);
     int np = 0, nwide = 0;
+    float stray = 0;
     for (int i = 0; i < numprims; i++) {
-        if (slacks[i] > wide)
+        if (slacks[i] > wide || strays[i] > wide) {
             wides[nwide++] = i;
-        else if (slacks[i] >= 0)
+        } else if (slacks[i] >= 0) {
             all[np++] = i;
+            stray = greater(stray, strays[i]);
+        }
     }
+    SegmentRay* seg = takeArray<SegmentRay>(&arena, r->count);
+    makeSegmentRays(r, list, n, stray, seg);
     Box root = {{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
     for (int i = 0; i < np; i++)
         for (int k = 0; k < 3; k++) {

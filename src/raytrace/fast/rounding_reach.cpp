@@ -202,19 +202,23 @@ TriangleReach watertightReach(const double origin[3], const PackedTriangle& t)
     return r;
 }
 
-double watertightSlackWithin(double far, const PackedTriangle& t)
+// The depths are those of the corners along the ray's major axis, divided
+// by its component there (at least 1 / sqrt(3) of a unit direction): they
+// span at most sqrt(3) times the corners' spread, and X lies among them
+// within sqrt(3) times `off`. The hit's own rounding adds `along`, as in
+// watertightSlack, and twice the sum is allowed for.
+WatertightWithin watertightWithin(double far, const PackedTriangle& t)
 {
     const double U[3] = {t.u[0], t.u[1], t.u[2]}, V[3] = {t.v[0], t.v[1], t.v[2]};
-    const double corners = packedCorners(t);
-    return watertightSlack(far + spread(U) + spread(V), edgeSpread(t) + 2 * corners, 0, corners);
+    const double corners = packedCorners(t), reach = far + spread(U) + spread(V);
+    const double off = 32 * ROUNDOFF * reach, along = 16 * ROUNDOFF * reach;
+    WatertightWithin w;
+    w.near = 2 * (off + corners);
+    w.stray = 2 * (1.7320508 * (edgeSpread(t) + 2 * corners + off) + along);
+    return w;
 }
 
 TriangleReach sceneTriangleReach(const PackedScene* s, const double origin[3], const PackedTriangle& t)
 {
     return s->corners != nullptr ? watertightReach(origin, t) : triangleReach(origin, t);
-}
-
-double sceneTriangleSlackWithin(const PackedScene* s, double far, const PackedTriangle& t)
-{
-    return s->corners != nullptr ? watertightSlackWithin(far, t) : triangleSlackWithin(far, t);
 }

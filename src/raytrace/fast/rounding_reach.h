@@ -23,14 +23,22 @@ double spread(const double v[3]);
 TriangleReach triangleReach(const double origin[3], const PackedTriangle& t);
 
 // What the watertight test (raytrace/watertight.h) allows of a triangle
-// seen from an origin, and for rays from any origin up to `far` from its
-// first corner: it has no parallel threshold, so `never` is false.
+// seen from an origin: it has no parallel threshold, so `never` is false.
 TriangleReach watertightReach(const double origin[3], const PackedTriangle& t);
-double watertightSlackWithin(double far, const PackedTriangle& t);
 
-// Of the two above, those of s's own triangle test.
+// Of the two above, that of s's own triangle test.
 TriangleReach sceneTriangleReach(const PackedScene* s, const double origin[3], const PackedTriangle& t);
-double sceneTriangleSlackWithin(const PackedScene* s, double far, const PackedTriangle& t);
+
+// What the watertight test allows of a triangle for rays from any origin
+// up to `far` from its first corner (as spread measures it). With no bound
+// on how grazing such a ray is, the test's weights can be anything its
+// signs allow, so its hit is a mean of the corners' depths along the ray:
+// the ray passes within `near` of the triangle, at a point X, and the hit
+// lies on the ray within `stray` of X.
+struct WatertightWithin {
+    double near, stray;
+};
+WatertightWithin watertightWithin(double far, const PackedTriangle& t);
 
 // How far from its centre the sphere test can put a hit of a ray from
 // `origin`.
