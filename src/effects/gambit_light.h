@@ -4,9 +4,9 @@
 // a highlight on the pieces and a sky where rays leave the set. Every ray
 // is traced by DACRT, nothing kept between frames: the eye's rays by the
 // camera traversal, the shadow rays (all from the light) by the ray-set
-// traversal, and the mirror rays (all through the eye's mirror image) by the
-// camera traversal again, through the pieces' mirror image
-// (gambit_mirror.h).
+// traversal against the faces turned towards the light, and the mirror
+// rays (all through the eye's mirror image) by the camera traversal again,
+// through the pieces' mirror image (gambit_mirror.h).
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // shell that meets the scene at all meets it first where it enters a
 // shell: on a triangle whose front faces that point. So for occlusion rays
 // that all start there (shadow rays from a point light) the triangles
-// turned away from it can be left out, often close to half of them: the
+// turned away from it can be left out (two fifths of gambit's): the
 // traversals' watertight test lets no ray through a shell's edges, so
 // "is anything met" has the same answer. Not so for the nearest hit: a ray
 // through a corner of a shell's outline meets the face turned away a float
