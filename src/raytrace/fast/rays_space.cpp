@@ -36,17 +36,26 @@ GrownBox grownForSegments(const Box& b, const double farthest[3])
     return g;
 }
 
+// x in floats, rounded down and up.
+float below(double x)
+{
+    const float f = (float)x;
+    return f > x ? std::nextafter(f, -INFINITY) : f;
+}
+
+float above(double x)
+{
+    const float f = (float)x;
+    return f < x ? std::nextafter(f, INFINITY) : f;
+}
+
 // The grown box in floats, rounded outwards, for the vector filter.
 SegmentBox inFloats(const GrownBox& g)
 {
     SegmentBox f;
     for (int k = 0; k < 3; k++) {
-        f.lo[k] = (float)g.lo[k];
-        f.hi[k] = (float)g.hi[k];
-        if (f.lo[k] > g.lo[k])
-            f.lo[k] = std::nextafter(f.lo[k], -INFINITY);
-        if (f.hi[k] < g.hi[k])
-            f.hi[k] = std::nextafter(f.hi[k], INFINITY);
+        f.lo[k] = below(g.lo[k]);
+        f.hi[k] = above(g.hi[k]);
     }
     return f;
 }
@@ -72,19 +81,6 @@ bool segmentMeetsExactly(const RaySet* r, const SegmentRay& seg, int i, const Gr
         leave = lesser(leave, greater(t1, t2));
     }
     return enter <= leave;
-}
-
-// x in floats, rounded down and up.
-float below(double x)
-{
-    const float f = (float)x;
-    return f > x ? std::nextafter(f, -INFINITY) : f;
-}
-
-float above(double x)
-{
-    const float f = (float)x;
-    return f < x ? std::nextafter(f, INFINITY) : f;
 }
 
 // Below this, a direction component's reciprocal (and its products with
