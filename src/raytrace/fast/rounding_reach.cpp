@@ -164,9 +164,22 @@ double packedCorners(const PackedTriangle& t)
 // within 3 roundoffs of m^2 (m the largest |q|), the weights are those of
 // the ray's own point to within 9 u m^3 / det, det the sum of the sides,
 // at least |N . d| / sqrt(3) less what rounding moves it by.
+// The three roundings named above, for corners up to `reach` from the
+// origin.
+struct WatertightRounding {
+    double placed, off, along;
+};
+
+WatertightRounding watertightRounding(double reach)
+{
+    const double placed = 8 * ROUNDOFF * reach;
+    return WatertightRounding{placed, 4 * placed, 16 * ROUNDOFF * reach};
+}
+
 double watertightSlack(double reach, double diameter, double least, double corners)
 {
-    const double u = ROUNDOFF, placed = 8 * u * reach, off = 4 * placed, along = 16 * u * reach;
+    const WatertightRounding r = watertightRounding(reach);
+    const double u = ROUNDOFF, placed = r.placed, off = r.off, along = r.along;
     const double m = diameter + off + placed;
     double across = diameter + off;
     const double det = least / 1.7320508 - 12 * placed * m - 12 * u * m * m;
@@ -192,7 +205,7 @@ TriangleReach watertightReach(const double origin[3], const PackedTriangle& t)
     const double N[3] = {U[1] * V[2] - U[2] * V[1], U[2] * V[0] - U[0] * V[2], U[0] * V[1] - U[1] * V[0]};
     const double lu = spread(U), lv = spread(V), ls = spread(s), ln = spread(N), u = ROUNDOFF;
     const double reach = ls + lu + lv, corners = packedCorners(t);
-    const double off = 32 * u * reach + corners;
+    const double off = watertightRounding(reach).off + corners;
     const double height = std::fabs(s[0] * N[0] + s[1] * N[1] + s[2] * N[2]) - 4 * u * ls * ln - ln * off;
     const double least = height > 0 ? height / (reach * (1 + 16 * u)) : 0;
     TriangleReach r;
@@ -210,11 +223,11 @@ TriangleReach watertightReach(const double origin[3], const PackedTriangle& t)
 WatertightWithin watertightWithin(double far, const PackedTriangle& t)
 {
     const double U[3] = {t.u[0], t.u[1], t.u[2]}, V[3] = {t.v[0], t.v[1], t.v[2]};
-    const double corners = packedCorners(t), reach = far + spread(U) + spread(V);
-    const double off = 32 * ROUNDOFF * reach, along = 16 * ROUNDOFF * reach;
+    const double corners = packedCorners(t);
+    const WatertightRounding r = watertightRounding(far + spread(U) + spread(V));
     WatertightWithin w;
-    w.near = 2 * (off + corners);
-    w.stray = 2 * (1.7320508 * (edgeSpread(t) + 2 * corners + off) + along);
+    w.near = 2 * (r.off + corners);
+    w.stray = 2 * (1.7320508 * (edgeSpread(t) + 2 * corners + r.off) + r.along);
     return w;
 }
 
