@@ -42,9 +42,12 @@ LitFrame makeLitFrame(int width, int height)
     f.shadowFixed = 0;
     f.mirrorFrom = (float*)malloc((size_t)width * height * sizeof(float));
     f.mirrorRay = (int*)malloc((size_t)width * height * sizeof(int));
+    f.need = (unsigned char*)malloc((size_t)width * height);
     f.mirrored = MirrorImage{};
     f.lightSide = FacingScene{};
-    if (f.bandShadow == nullptr || f.bandMirror == nullptr || f.mirrorFrom == nullptr || f.mirrorRay == nullptr)
+    f.reach = makeShadowReach();
+    if (f.bandShadow == nullptr || f.bandMirror == nullptr || f.mirrorFrom == nullptr || f.mirrorRay == nullptr ||
+        f.need == nullptr)
         abort();
     return f;
 }
@@ -59,8 +62,10 @@ void freeLitFrame(LitFrame* f)
     free(f->sends);
     free(f->mirrorFrom);
     free(f->mirrorRay);
+    free(f->need);
     freeMirrorImage(&f->mirrored);
     freeFacingScene(&f->lightSide);
+    freeShadowReach(&f->reach);
     *f = LitFrame{};
 }
 
@@ -109,8 +114,12 @@ void countBandRays(const GambitScene* g, LitFrame* f)
 #pragma omp parallel for schedule(static)
     for (int band = 0; band < bands; band++) {
         int shadows = 0, mirrors = 0;
+        // The pixels come in the order `need` keeps them.
+        unsigned char* needs = f->need + pixelIndex(f, band, 0, 0);
         forBandPixels(f, band, [&](const CameraPacket& p, int lane, int, int) {
-            shadows += facesLight(f, p.hit[lane]);
+            const LightNeed need = lightNeed(g, f, p, lane);
+            *needs++ = need;
+            shadows += need == SHADOW_RAY;
             mirrors += onBoardTop(g, p.hit[lane]);
         });
         f->bandShadow[band + 1] = shadows;
@@ -158,6 +167,7 @@ inline void setShadowRay(RaySet* r, int k, vec3 direction, float length)
 void makeLitRays(const GambitScene* g, const CameraView* view, const PixelKernels* kernels, LitFrame* f)
 {
     decideShadowRays(g, view->cam.center, f);
+    findShadowReach(g, &f->reach);
     countBandRays(g, f);
     fixShadowRays(f);
     const vec3 eye = view->cam.center;
@@ -168,16 +178,17 @@ void makeLitRays(const GambitScene* g, const CameraView* view, const PixelKernel
         for (int band = 0; band < f->eye.height / 4; band++) {
             bandDirections(view, kernels, band, &rays);
             int shadow = f->bandShadow[band], mirror = f->bandMirror[band];
+            const size_t first = pixelIndex(f, band, 0, 0);
             forBandPixels(f, band, [&](const CameraPacket& p, int lane, int x, int row) {
                 const int key = p.hit[lane];
-                const size_t at = pixelIndex(f, band, x, lane);
+                const size_t at = first + 16 * (x / 4) + lane;
                 f->mirrorFrom[at] = NAN;
                 f->mirrorRay[at] = -1;
                 if (key < 0)
                     return;
                 const vec3 d = directionAt(rays, x, row);
                 const float t = p.t[lane];
-                if (facesLight(f, key)) {
+                if (f->need[at] == SHADOW_RAY) {
                     vec3 direction;
                     float length;
                     shadowRayTo(vec_add(eye, vec_mul(d, vec_dup(t))), &direction, &length);
@@ -297,12 +308,14 @@ void freeBandInputs(BandInputs* in)
 void gatherBandInputs(const GambitScene* g, const LitFrame* f, int band, const BandRays& rays, BandInputs* in)
 {
     int shadow = f->bandShadow[band], mirror = f->bandMirror[band];
+    const unsigned char* needs = f->need + pixelIndex(f, band, 0, 0);
     forBandPixels(f, band, [&](const CameraPacket& p, int lane, int x, int row) {
         const int i = 16 * (x / 4) + lane;
         in->dx[i] = rays.rows[row].dx[x];
         in->dy[i] = rays.rows[row].dy[x];
         in->dz[i] = rays.rows[row].dz[x];
-        in->shadowRay[i] = facesLight(f, p.hit[lane]) ? shadow++ : -1;
+        const int need = needs[i];
+        in->shadowRay[i] = need == SHADOW_RAY ? shadow++ : need == IN_LIGHT ? LIGHT_CLEAR : -1;
         in->mirrorRay[i] = onBoardTop(g, p.hit[lane]) ? mirror++ : -1;
     });
 }

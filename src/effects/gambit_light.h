@@ -15,6 +15,7 @@
 #include "effects/gambit_palette.h"
 #include "effects/gambit_render.h"
 #include "effects/gambit_scene.h"
+#include "effects/gambit_shadow_reach.h"
 #include "effects/pixel_kernels.h"
 #include "raytrace/fast/dacrt_camera.h"
 #include "raytrace/fast/facing.h"
@@ -57,7 +58,8 @@ inline float mirrorStart(float t)
 
 // Memory for lit frames of width x height pixels, kept from frame to
 // frame: the eye's hits, then the shadow and mirror rays of the pixels that
-// send them. The rays go in the order of the eye's packets: band b (image
+// send them. A board point outside the pieces' shadows' reach sends no
+// shadow ray: it is lit. The rays go in the order of the eye's packets: band b (image
 // rows 4b to 4b + 3, one row of packets) has its rays from bandShadow[b]
 // on, a packet's after the packet before it, lane by lane. The mirror rays
 // themselves (origins, directions and starts) are written only by
@@ -79,8 +81,12 @@ struct LitFrame {
     // place in `mirror` (-1 for none).
     float* mirrorFrom;
     int* mirrorRay;
+    // Each pixel's LightNeed (gambit_light_bands.h), in the same order,
+    // decided once a frame when the rays are counted.
+    unsigned char* need;
     MirrorImage mirrored;
     FacingScene lightSide; // what the shadow rays can meet first (raytrace/fast/facing.h)
+    ShadowReach reach;     // where on the board's top they can meet anything
 };
 LitFrame makeLitFrame(int width, int height);
 void freeLitFrame(LitFrame* f);

@@ -48,14 +48,27 @@ inline PrimaryHit primaryHit(const CameraPacket& p, int lane)
     return PrimaryHit{p.t[lane], p.u[lane], p.v[lane], p.hit[lane]};
 }
 
-inline bool facesLight(const LitFrame* f, int key)
-{
-    return key >= 0 && f->sends[key];
-}
-
 inline bool onBoardTop(const GambitScene* g, int key)
 {
     return key >= 0 && (size_t)key < g->set.boardTop;
+}
+
+// What a pixel's hit needs to know whether the light reaches it: nothing
+// when it cannot (the sky, or a face turned away), a shadow ray, or
+// nothing when nothing can be in the way (see gambit_shadow_reach.h).
+enum LightNeed { NO_LIGHT, SHADOW_RAY, IN_LIGHT };
+
+inline LightNeed lightNeed(const GambitScene* g, const LitFrame* f, const CameraPacket& p, int lane)
+{
+    const int key = p.hit[lane];
+    if (key < 0 || !f->sends[key])
+        return NO_LIGHT;
+    if (!onBoardTop(g, key))
+        return SHADOW_RAY;
+    const PackedTriangle& T = g->packed.tris[key];
+    const float x = T.pt0[0] + p.u[lane] * T.u[0] + p.v[lane] * T.v[0];
+    const float z = T.pt0[2] + p.u[lane] * T.u[2] + p.v[lane] * T.v[2];
+    return inShadowReach(&f->reach, x, z) ? SHADOW_RAY : IN_LIGHT;
 }
 
 // The primary rays of a band's four rows, as the camera traversal made

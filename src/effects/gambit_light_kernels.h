@@ -10,6 +10,9 @@
 #include "raytrace/fast/dacrt_camera.h"
 #include "raytrace/ray_set.h"
 
+// A pixel's shadow ray where it needed none: the light reaches it.
+const int LIGHT_CLEAR = -2;
+
 // What the shading reads of the frame as a whole.
 struct LitShading {
     const ShadeEntry* shades; // by key
@@ -30,7 +33,7 @@ struct LitBand {
     const float* dx; // the eye's ray
     const float* dy;
     const float* dz;
-    const int* shadowRay; // the pixel's shadow ray, or -1 where it sent none
+    const int* shadowRay; // the pixel's shadow ray, -1 where it sent none, LIGHT_CLEAR where it needs none
     const int* mirrorRay; // likewise its mirror ray
     uint8_t* rgb;         // the band's first row of the frame, 3 bytes a pixel
 };

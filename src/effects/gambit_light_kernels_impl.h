@@ -154,7 +154,8 @@ KERNEL V3 pixels(const LitShading* s, const LitBand* b, int i)
                                 ld(p.v + lane));
     const I shadowRay = ldi(b->shadowRay + i);
     const M sent = gti(shadowRay, bci(-1));
-    const M lit = mand(sent, gti(bci(0), gatheri(s->shadow->hit, seli(sent, shadowRay, bci(0)))));
+    const M lit = mor(mand(sent, gti(bci(0), gatheri(s->shadow->hit, seli(sent, shadowRay, bci(0))))),
+                      eqi(shadowRay, bci(LIGHT_CLEAR)));
     V3 c = litColour(s, h, lit);
     const I mirrorRay = ldi(b->mirrorRay + i);
     const M mirroring = gti(mirrorRay, bci(-1));

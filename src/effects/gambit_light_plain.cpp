@@ -98,6 +98,7 @@ uint8_t toByte(float c)
 struct PixelRays {
     const RaySet* shadow; // null where the pixel sent none
     int shadowRay;
+    bool clear; // sent none, as nothing can be in the way
     const RaySet* mirror;
     int mirrorRay;
 };
@@ -107,7 +108,7 @@ vec3 pixelColour(const GambitScene* g, const CameraView* view, vec3 d, const Pri
     if (h.key < 0)
         return sky(d);
     const Surface s = surfaceOf(g, view->cam.center, d, h.t, h.key, h.u, h.v);
-    const bool lit = r.shadow != nullptr && r.shadow->hit[r.shadowRay] < 0;
+    const bool lit = r.clear || (r.shadow != nullptr && r.shadow->hit[r.shadowRay] < 0);
     vec3 c = litColour(g, s, lit);
     if (r.mirror == nullptr)
         return c;
@@ -136,12 +137,14 @@ void shadeLitPlain(const GambitScene* g, const CameraView* view, const PixelKern
 #pragma omp for schedule(static)
         for (int band = 0; band < f->eye.height / 4; band++) {
             bandDirections(view, kernels, band, &rays);
-            PixelRays r = {nullptr, f->bandShadow[band], nullptr, f->bandMirror[band]};
+            PixelRays r = {nullptr, f->bandShadow[band], false, nullptr, f->bandMirror[band]};
             forBandPixels(f, band, [&](const CameraPacket& p, int lane, int x, int row) {
                 const PrimaryHit h = primaryHit(p, lane);
-                const bool shadowRay = facesLight(f, h.key);
+                const int need = f->need[pixelIndex(f, band, x, lane)];
+                const bool shadowRay = need == SHADOW_RAY;
                 const bool mirrorRay = onBoardTop(g, h.key);
                 r.shadow = shadowRay ? &f->shadow : nullptr;
+                r.clear = need == IN_LIGHT;
                 r.mirror = mirrorRay ? &f->mirror : nullptr;
                 const vec3 c = pixelColour(g, view, directionAt(rays, x, row), h, r);
                 uint8_t* pixel = fb + ((size_t)(4 * band + row) * width + x) * 3;

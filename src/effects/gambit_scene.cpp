@@ -46,6 +46,23 @@ inline void place(const MeshTriangle& m, const PiecePose& pose, Shader eval, Sha
     shade->eval = eval;
 }
 
+// The box around triangles [first, end) as placed.
+PieceBounds boundsOf(const GambitScene* g, int first, int end)
+{
+    PieceBounds b;
+    for (int k = 0; k < 3; k++) {
+        b.lo[k] = INFINITY;
+        b.hi[k] = -INFINITY;
+    }
+    for (int key = first; key < end; key++)
+        for (const float(&p)[3] : g->corners[key].p)
+            for (int k = 0; k < 3; k++) {
+                b.lo[k] = fminf(b.lo[k], p[k]);
+                b.hi[k] = fmaxf(b.hi[k], p[k]);
+            }
+    return b;
+}
+
 } // namespace
 
 GambitScene makeGambitScene(int segments)
@@ -59,6 +76,7 @@ GambitScene makeGambitScene(int segments)
     g.packed.numspheres = 0;
     g.corners = (TriangleCorners*)malloc(g.capacity * sizeof(TriangleCorners));
     g.packed.corners = g.corners;
+    g.placed = 0;
     g.shades = (ShadeEntry*)malloc(g.capacity * sizeof(ShadeEntry));
     if (g.packed.tris == nullptr || g.corners == nullptr || g.shades == nullptr)
         abort();
@@ -81,10 +99,13 @@ void placeGambit(GambitScene* g, float time)
 
     // Where each piece's triangles start, so the pieces can be placed in
     // parallel; pieces out of play take no room.
-    int first[GAMBIT_PIECES + 1];
+    int first[GAMBIT_PIECES + 1], bound[GAMBIT_PIECES + 1];
     first[0] = (int)g->set.board.count;
-    for (int i = 0; i < GAMBIT_PIECES; i++)
+    bound[0] = 0;
+    for (int i = 0; i < GAMBIT_PIECES; i++) {
         first[i + 1] = first[i] + (poses[i].visible ? (int)g->set.pieces[pieceStart(i).kind].count : 0);
+        bound[i + 1] = bound[i] + poses[i].visible;
+    }
 
     PiecePose still;
     for (int r = 0; r < 3; r++)
@@ -109,8 +130,10 @@ void placeGambit(GambitScene* g, float time)
             int key = first[i] + k;
             place(mesh.tris[k], poses[i], eval, kind, key, g);
         }
+        g->bounds[bound[i]] = boundsOf(g, first[i], first[i + 1]);
     }
     g->packed.numtris = first[GAMBIT_PIECES];
+    g->placed = bound[GAMBIT_PIECES];
 }
 
 SceneAOS gambitSceneAOS(const GambitScene* g)

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "effects/gambit_game.h"
 #include "effects/gambit_pieces.h"
 #include "effects/pixel_kernels.h"
 #include "raytrace/fast/dacrt_batch.h"
@@ -17,8 +18,15 @@
 // standard test lets rays through along their edges: holes that sparkle as
 // the camera moves), and by key what shading needs (the normal and the
 // material's shader), written straight from the meshes.
+// A placed piece's box: the least and greatest of its corners, axis by axis.
+struct PieceBounds {
+    float lo[3], hi[3];
+};
+
 struct GambitScene {
     ChessSet set;
+    PieceBounds bounds[GAMBIT_PIECES]; // the pieces in play, in piece order
+    int placed;                        // how many bounds hold
     PackedScene packed; // packed.corners is `corners`
     TriangleCorners* corners;
     ShadeEntry* shades;
