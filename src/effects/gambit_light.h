@@ -58,10 +58,10 @@ inline float mirrorStart(float t)
 
 // Memory for lit frames of width x height pixels, kept from frame to
 // frame: the eye's hits, then the shadow and mirror rays of the pixels that
-// send them. A board point outside the pieces' shadows' reach sends no
-// shadow ray: it is lit. The rays go in the order of the eye's packets: band b (image
-// rows 4b to 4b + 3, one row of packets) has its rays from bandShadow[b]
-// on, a packet's after the packet before it, lane by lane. The mirror rays
+// send them (a board point outside the pieces' shadows' reach sends no
+// shadow ray: it is lit). The rays go in the order of the eye's packets:
+// band b (image rows 4b to 4b + 3, one row of packets) has its rays from
+// bandShadow[b] on, a packet's after the packet before it, lane by lane. The mirror rays
 // themselves (origins, directions and starts) are written only by
 // fillMirrorRays: tracing and shading derive them from the eye's rays, and
 // `mirror` holds their hits (t, u and v where hit is not -1).
