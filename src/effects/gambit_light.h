@@ -1,5 +1,6 @@
 // gambit lit by ray tracing: a point light above the board whose shadow
-// rays every primary hit sends, a polished board that mirrors the set (one
+// rays every primary hit sends (but for board points no piece can stand
+// between and the light: gambit_shadow_reach.h), a polished board that mirrors the set (one
 // bounce, blended with the squares' own colour by a Fresnel-like factor),
 // a highlight on the pieces and a sky where rays leave the set. Every ray
 // is traced by DACRT, nothing kept between frames: the eye's rays by the
