@@ -46,23 +46,6 @@ inline void place(const MeshTriangle& m, const PiecePose& pose, Shader eval, Sha
     shade->eval = eval;
 }
 
-// The box around triangles [first, end) as placed.
-PieceBounds boundsOf(const GambitScene* g, int first, int end)
-{
-    PieceBounds b;
-    for (int k = 0; k < 3; k++) {
-        b.lo[k] = INFINITY;
-        b.hi[k] = -INFINITY;
-    }
-    for (int key = first; key < end; key++)
-        for (const float(&p)[3] : g->corners[key].p)
-            for (int k = 0; k < 3; k++) {
-                b.lo[k] = fminf(b.lo[k], p[k]);
-                b.hi[k] = fmaxf(b.hi[k], p[k]);
-            }
-    return b;
-}
-
 } // namespace
 
 GambitScene makeGambitScene(int segments)
@@ -134,6 +117,22 @@ void placeGambit(GambitScene* g, float time)
     }
     g->packed.numtris = first[GAMBIT_PIECES];
     g->placed = bound[GAMBIT_PIECES];
+}
+
+TriangleBounds boundsOf(const GambitScene* g, int first, int end)
+{
+    TriangleBounds b;
+    for (int k = 0; k < 3; k++) {
+        b.lo[k] = INFINITY;
+        b.hi[k] = -INFINITY;
+    }
+    for (int key = first; key < end; key++)
+        for (const float(&p)[3] : g->corners[key].p)
+            for (int k = 0; k < 3; k++) {
+                b.lo[k] = fminf(b.lo[k], p[k]);
+                b.hi[k] = fmaxf(b.hi[k], p[k]);
+            }
+    return b;
 }
 
 SceneAOS gambitSceneAOS(const GambitScene* g)

@@ -21,7 +21,7 @@ const double NEAR_LIGHT = 0.1 * GAMBIT_LIGHT.y;
 // box covers: each corner seen from the light where its line meets the
 // plane. A segment from the light to a point of the plane that meets the
 // box ends in that rectangle. False when the box is too near the light.
-bool shadowRect(const PieceBounds& b, double rect[2][2])
+bool shadowRect(const TriangleBounds& b, double rect[2][2])
 {
     const double light[3] = {GAMBIT_LIGHT.x, GAMBIT_LIGHT.y, GAMBIT_LIGHT.z};
     if (light[1] - b.hi[1] < NEAR_LIGHT)
@@ -51,16 +51,10 @@ int clampedCell(double x, float x0, float cellsPerUnit)
 // The board top's least corner and its cells' size, from its triangles.
 void measureTop(const GambitScene* g, ShadowReach* r)
 {
-    float lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
-    for (size_t key = 0; key < g->set.boardTop; key++)
-        for (const float(&p)[3] : g->corners[key].p)
-            for (int a = 0; a < 2; a++) {
-                lo[a] = fminf(lo[a], p[2 * a]);
-                hi[a] = fmaxf(hi[a], p[2 * a]);
-            }
-    r->x0 = lo[0];
-    r->z0 = lo[1];
-    r->cellsPerUnit = SHADOW_REACH_CELLS / fmaxf(hi[0] - lo[0], hi[1] - lo[1]);
+    const TriangleBounds top = boundsOf(g, 0, (int)g->set.boardTop);
+    r->x0 = top.lo[0];
+    r->z0 = top.lo[2];
+    r->cellsPerUnit = SHADOW_REACH_CELLS / fmaxf(top.hi[0] - top.lo[0], top.hi[2] - top.lo[2]);
 }
 
 } // namespace
