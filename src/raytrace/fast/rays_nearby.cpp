@@ -11,14 +11,27 @@ namespace {
 const int CELL_BITS = 5;
 const int CELLS = 1 << (3 * CELL_BITS);
 
-// Morton's interleaving of a cell's three coordinates, so that cells near
-// each other in space are mostly near each other in the order.
+// A cell coordinate's bits spread three apart, for Morton's interleaving
+// of a cell's three coordinates, so that cells near each other in space are
+// mostly near each other in the order.
+struct SpreadBits {
+    int of[1 << CELL_BITS];
+};
+
+constexpr SpreadBits spreadBits()
+{
+    SpreadBits s = {};
+    for (int c = 0; c < 1 << CELL_BITS; c++)
+        for (int b = 0; b < CELL_BITS; b++)
+            s.of[c] |= (c >> b & 1) << (3 * b);
+    return s;
+}
+
+constexpr SpreadBits SPREAD = spreadBits();
+
 int interleaved(int x, int y, int z)
 {
-    int code = 0;
-    for (int b = 0; b < CELL_BITS; b++)
-        code |= (x >> b & 1) << (3 * b) | (y >> b & 1) << (3 * b + 1) | (z >> b & 1) << (3 * b + 2);
-    return code;
+    return SPREAD.of[x] | SPREAD.of[y] << 1 | SPREAD.of[z] << 2;
 }
 
 int cellOf(float value, float lo, float scale)
@@ -42,13 +55,17 @@ NearbyRays nearbyRays(const RaySet* r, const int* list, int n, const float lo[3]
     float scale[3];
     for (int k = 0; k < 3; k++)
         scale[k] = hi[k] > lo[k] ? (1 << CELL_BITS) / (hi[k] - lo[k]) : 0;
+    // Each ray's cell, worked out once for the two passes of the counting.
+    int* cell = takeArray<int>(a, n);
+#pragma omp parallel for schedule(static)
+    for (int k = 0; k < n; k++) {
+        const int i = list[k];
+        cell[k] = interleaved(cellOf(r->ox[i], lo[0], scale[0]), cellOf(r->oy[i], lo[1], scale[1]),
+                              cellOf(r->oz[i], lo[2], scale[2]));
+    }
     // Counting by cell keeps each cell's rays in list order, so the copies'
     // order, and with it every hit, is the same on any number of threads.
-    const TileLists byCell = listByTile(n, CELLS, a, [&](int k, auto add) {
-        const int i = list[k];
-        add(interleaved(cellOf(r->ox[i], lo[0], scale[0]), cellOf(r->oy[i], lo[1], scale[1]),
-                        cellOf(r->oz[i], lo[2], scale[2])));
-    });
+    const TileLists byCell = listByTile(n, CELLS, a, [&](int k, auto add) { add(cell[k]); });
     const float* const src[10] = {r->ox, r->oy, r->oz, r->dx, r->dy, r->dz, r->tmin, r->t, r->u, r->v};
 #pragma omp parallel for schedule(static)
     for (int k = 0; k < n; k++) {

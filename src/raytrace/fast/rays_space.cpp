@@ -149,8 +149,7 @@ void primitiveBoxes(const PackedScene* s, const Box& origins, Box* boxes, float*
             continue;
         }
         const PackedTriangle& T = s->tris[i - ns];
-        const double origin[3] = {T.pt0[0], T.pt0[1], T.pt0[2]};
-        if (sceneTriangleReach(s, origin, T).never) {
+        if (sceneTriangleNeverHit(s, T)) {
             boxes[i] = Box{{1, 1, 1}, {-1, -1, -1}};
             slacks[i] = -1;
             strays[i] = 0;
@@ -369,7 +368,7 @@ Box originsBox(const RaySet* r, const int* list, int n)
 void traceAnyOrigin(RaySet* given, int* givenList, int n, const PackedScene* s, RayQuery query)
 {
     const int numprims = s->numspheres + s->numtris;
-    Arena arena = makeArena((size_t)numprims * (sizeof(Box) + sizeof(int)) + (size_t)n * 23 * sizeof(float) +
+    Arena arena = makeArena((size_t)numprims * (sizeof(Box) + sizeof(int)) + (size_t)n * 24 * sizeof(float) +
                             (1 << 16));
     const Box origins = originsBox(given, givenList, n);
     NearbyRays nearby = nearbyRays(given, givenList, n, origins.lo, origins.hi, &arena);

@@ -29,8 +29,22 @@ double spread(const double v[3])
 // The triangle test takes a ray as parallel when |a| = |U . (d x V)| is
 // below TRIANGLE_PARALLEL_THRESHOLD. That is |d . (V x U)|, at most |U x V|
 // for a unit direction, and its rounding moves it by PARALLEL_ROUNDING
-// |U| |V| at most, so a triangle below that is hit by no ray.
-//
+// |U| |V| at most, so a triangle below that is hit by no ray, from any
+// origin.
+bool triangleNeverHit(const PackedTriangle& t)
+{
+    const double U[3] = {t.u[0], t.u[1], t.u[2]}, V[3] = {t.v[0], t.v[1], t.v[2]};
+    const double N[3] = {U[1] * V[2] - U[2] * V[1], U[2] * V[0] - U[0] * V[2], U[0] * V[1] - U[1] * V[0]};
+    const double N2 = N[0] * N[0] + N[1] * N[1] + N[2] * N[2];
+    const double room = LEAST_ACCEPTED_A - PARALLEL_ROUNDING * (spread(U) * spread(V));
+    return room > 0 && N2 < room * room;
+}
+
+bool sceneTriangleNeverHit(const PackedScene* s, const PackedTriangle& t)
+{
+    return s->corners == nullptr && triangleNeverHit(t);
+}
+
 // Through rounding, the point origin + t d of a ray the test accepts (its own
 // t and d) may lie a little off the triangle. u, v and t come from dot
 // products of the edges U, V and the origin's offset s, each within about 8
@@ -55,8 +69,7 @@ TriangleReach triangleReach(const double origin[3], const PackedTriangle& t)
     const double lu = spread(U), lv = spread(V), ls = spread(s), ln = spread(N), P = lu * lv;
     const double u = ROUNDOFF, least = LEAST_ACCEPTED_A;
     TriangleReach r;
-    const double N2 = N[0] * N[0] + N[1] * N[1] + N[2] * N[2], room = least - PARALLEL_ROUNDING * P;
-    r.never = room > 0 && N2 < room * room;
+    r.never = triangleNeverHit(t);
     const double reach = ls + lu + lv;
     const double corners = 4 * u * (spread(corner) + (lu > lv ? lu : lv));
     const double height = std::fabs(s[0] * N[0] + s[1] * N[1] + s[2] * N[2]) - 2 * u * ls * ln;

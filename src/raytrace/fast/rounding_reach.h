@@ -22,6 +22,11 @@ double spread(const double v[3]);
 
 TriangleReach triangleReach(const double origin[3], const PackedTriangle& t);
 
+// triangleReach's `never`, which holds or fails for every origin alike;
+// with s's own test (never for the watertight test).
+bool triangleNeverHit(const PackedTriangle& t);
+bool sceneTriangleNeverHit(const PackedScene* s, const PackedTriangle& t);
+
 // What the watertight test (raytrace/watertight.h) allows of a triangle
 // seen from an origin: it has no parallel threshold, so `never` is false.
 TriangleReach watertightReach(const double origin[3], const PackedTriangle& t);
