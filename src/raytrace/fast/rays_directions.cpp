@@ -101,9 +101,10 @@ PrimList merged(Arena* a, PrimList x, PrimList y)
     return PrimList{out, n};
 }
 
+// Without branches (see splitCovering).
 bool covers(const FaceRect& p, const FaceRect& node)
 {
-    return p.x0 <= node.x0 && p.x1 >= node.x1 && p.y0 <= node.y0 && p.y1 >= node.y1;
+    return (p.x0 <= node.x0) & (p.x1 >= node.x1) & (p.y0 <= node.y0) & (p.y1 >= node.y1);
 }
 
 // The plane of triangle `tri` as the questions below ask it: its normal N
@@ -212,41 +213,47 @@ bool spanClear(const PlaneSeen& P, const float pt0[3], const double origin[3], c
     return nearest > P.reach + SPAN_SLACK * (std::fabs(P.atOrigin) + size);
 }
 
-// Of the listed primitives, those that still matter to the rays: a
-// covering triangle whose plane they all keep clear of is left out.
-// Returns how many go to `kept`; the covering ones also go to `cover`
-// (with their count in *ncover) when it is given.
-int primsThatMatter(const DirTracer& T, FaceRect node, const RaySet* r, const int* rays, int n, const int* prims, int np,
-                    int* kept, int* cover, int* ncover)
+// Of the listed primitives, those that still matter to a tile's rays: a
+// triangle covering the tile whose plane they all keep clear of is left
+// out. Only a tile whose primitives all cover it is worth the rays'
+// fetching: it may need none. Returns how many go to `kept`.
+int primsThatMatter(const DirTracer& T, FaceRect node, const RaySet* r, const int* rays, int n, const int* prims,
+                    int np, int* kept)
 {
+    for (int i = 0; i < np; i++)
+        if (!covers(T.rects[prims[i]], node)) {
+            memcpy(kept, prims, (size_t)np * sizeof(int));
+            return np;
+        }
+    const SegmentSpan span = segmentSpan(T.origin, r, rays, n);
     int nkept = 0;
-    // Without a place for the covering ones, only a node whose primitives
-    // all cover it is worth the rays' fetching: it may need none.
-    if (cover == nullptr)
-        for (int i = 0; i < np; i++)
-            if (!covers(T.rects[prims[i]], node)) {
-                memcpy(kept, prims, (size_t)np * sizeof(int));
-                return np;
-            }
-    SegmentSpan span;
-    bool spanMade = false;
     for (int i = 0; i < np; i++) {
         const int p = prims[i];
-        const bool covering = covers(T.rects[p], node);
-        if (covering && cover == nullptr && p >= T.numspheres) {
-            if (!spanMade)
-                span = segmentSpan(T.origin, r, rays, n);
-            spanMade = true;
+        if (p >= T.numspheres) {
             const int tri = p - T.numspheres;
             const PlaneSeen plane = planeSeen(T, tri);
             if (spanClear(plane, T.s->tris[tri].pt0, T.origin, span) || planeClear(plane, r, rays, n))
                 continue;
         }
-        if (covering && cover != nullptr)
-            cover[(*ncover)++] = p;
-        else
-            kept[nkept++] = p;
+        kept[nkept++] = p;
     }
+    return nkept;
+}
+
+// The listed primitives that cover the whole node into `cover` (their
+// count into *ncover), the others into `kept`, in order; returns how many
+// are kept. Without branches, as splitNode.
+int splitCovering(const DirTracer& T, FaceRect node, const int* prims, int np, int* kept, int* cover, int* ncover)
+{
+    int nkept = 0, ncovering = 0;
+    for (int i = 0; i < np; i++) {
+        const int p = prims[i];
+        const int covering = covers(T.rects[p], node);
+        kept[nkept] = cover[ncovering] = p;
+        nkept += 1 - covering;
+        ncovering += covering;
+    }
+    *ncover = ncovering;
     return nkept;
 }
 
@@ -267,15 +274,20 @@ void splitNode(DirTracer& T, FaceRect node, int* rays, int n, const int* prims, 
     const float mid = alongX ? 0.5f * (node.x0 + node.x1) : 0.5f * (node.y0 + node.y1);
     const float* pos = alongX ? T.px : T.py;
     // Without branches: which side a ray or primitive goes to follows no
-    // pattern the processor could guess.
-    int below = 0;
+    // pattern the processor could guess. Every ray is written to both
+    // sides and counted on its own; the rays below stay in place (never
+    // ahead of the one being read), those above wait beside them.
+    int* above = takeArray<int>(T.arena, n);
+    int below = 0, nabove = 0;
     for (int k = 0; k < n; k++) {
-        const int ray = rays[k], first = rays[below];
-        const bool down = pos[ray] < mid;
-        rays[k] = down ? first : ray;
-        rays[below] = down ? ray : first;
+        const int ray = rays[k];
+        const int down = pos[ray] < mid;
+        rays[below] = ray;
+        above[nabove] = ray;
         below += down;
+        nabove += 1 - down;
     }
+    memcpy(rays + below, above, (size_t)nabove * sizeof(int));
     int* lower = takeArray<int>(T.arena, np);
     int* upper = takeArray<int>(T.arena, np);
     int nlower = 0, nupper = 0;
@@ -309,7 +321,7 @@ void traceNode(DirTracer& T, FaceRect node, int* rays, int n, const int* prims, 
     int* rest = takeArray<int>(T.arena, np);
     int* cover = takeArray<int>(T.arena, np);
     int ncover = 0;
-    const int nrest = primsThatMatter(T, node, T.r, rays, n, prims, np, rest, cover, &ncover);
+    const int nrest = splitCovering(T, node, prims, np, rest, cover, &ncover);
     if (ncover > 0)
         carried = merged(T.arena, carried, PrimList{cover, ncover});
     if (isLeaf(n, nrest))
@@ -440,8 +452,7 @@ void traceTiles(DirTracer base, const RayPlacing& p, int firstCell, const TileLi
             Mark m = mark(&arena);
             const FaceRect rect = tileRect(p.side, i % p.side, i / p.side);
             int* prims = takeArray<int>(&arena, np);
-            const int kept = primsThatMatter(base, rect, base.r, p.order + r0, n, l.items + p0, np, prims, nullptr,
-                                             nullptr);
+            const int kept = primsThatMatter(base, rect, base.r, p.order + r0, n, l.items + p0, np, prims);
             if (kept > 0) {
                 TileCopy c = copyTile(base, p.order + r0, n, &arena);
                 T.r = &c.rays;
