@@ -355,6 +355,47 @@ INSTANTIATE_TEST_SUITE_P(Tests, FaceRectangles, ::testing::Bool(),
                              return std::string(i.param ? "Watertight" : "Standard");
                          });
 
+// The vector rule for the rectangles of triangles in front of a face gives
+// the plain rule's bits on every path, and leaves it the rest: a scene
+// around the origin (a floor beneath it, triangles on every side, spheres),
+// every face, and rays' spans that leave triangles out by distance and by
+// position as well as spans that keep everything.
+TEST(FaceRectangles, AreThePlainRuleOnEveryPath)
+{
+    SimdPathGuard guard;
+    for (const bool watertight : {false, true}) {
+        const TestScene sc = mixedScene(11, watertight);
+        const double o[3] = {0.3, 1.1, -0.2};
+        const int n = sc.packed.numspheres + sc.packed.numtris;
+        std::vector<float> reach(n), nearest(sc.packed.numtris);
+        reachFromOrigin(&sc.packed, o, reach.data());
+        nearestFromOrigin(&sc.packed, o, reach.data(), 1.0, nearest.data());
+        const FaceBounds spans[] = {{-1, -1, 1, 1, 0, INFINITY, 1, 1}, {-0.3f, 0.1f, 0.4f, 0.6f, 0.5, 3, 1, 1}};
+        int placed = 0, nowhere = 0;
+        for (const FaceBounds& b : spans)
+            for (int f = 0; f < RAY_FACES; f++) {
+                const FaceOfRays face = {{o[0], o[1], o[2]}, f, {b.x0, b.y0, b.x1, b.y1}, b.tmin, b.tmax};
+                std::vector<FaceRect> plain(n);
+                for (int i = 0; i < n; i++) {
+                    plain[i] = rectOnFace(&sc.packed, reach.data(), nearest.data(), face, i);
+                    placed += plain[i].x0 <= plain[i].x1;
+                    nowhere += plain[i].x0 > plain[i].x1;
+                }
+                for (SimdPath p : {SIMD_SSE2, SIMD_AVX2, SIMD_AVX512}) {
+                    if (!setSimdPath(p))
+                        continue;
+                    std::vector<FaceRect> rects(n);
+                    rectsOnFace(&sc.packed, o, reach.data(), nearest.data(), f, b, rects.data());
+                    for (int i = 0; i < n; i++)
+                        ASSERT_EQ(memcmp(&rects[i], &plain[i], sizeof(FaceRect)), 0)
+                            << "primitive " << i << " face " << f << " path " << simdPathName(p);
+                }
+            }
+        EXPECT_GT(placed, 100);
+        EXPECT_GT(nowhere, 100);
+    }
+}
+
 // How near a triangle's hits can come to a shared origin, from each region
 // of the triangle's plane the origin can lie over: its face, each edge and
 // each corner. The triangle lies in z = 5 with corners (0, 0), (2, 0) and

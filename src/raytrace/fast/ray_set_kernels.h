@@ -77,6 +77,35 @@ struct PlacedFace {
 // A face no ray has reached.
 const PlacedFace PLACED_NONE = {INFINITY, INFINITY, -INFINITY, -INFINITY, INFINITY, 0, 0, 0};
 
+// A rectangle of a face's positions on the cube of directions around an
+// origin (rays_internal.h), empty where x0 > x1.
+struct FaceRect {
+    float x0, y0, x1, y1;
+};
+
+const FaceRect NOWHERE = {1, 1, -1, -1};
+
+// What a triangle's rectangle on a face is made from besides the triangle:
+// the origin, the face, the rectangle `all` its rays lie in and the span
+// of their tmin and t (rays_face_rects.cpp).
+struct FaceOfRays {
+    double origin[3];
+    int face;
+    FaceRect all;
+    double tmin, tmax;
+};
+
+// The allowances of those rectangles, the same in the plain rule and the
+// vector one so that both give the same bits (rays_face_rects.cpp says
+// why each is enough): how much positions are grown beside a hit's slack,
+// the share by which that growth is rounded up, the share of the sizes by
+// which a triangle's nearest depth must clear the slack to count as in
+// front of the face, and the share by which distances are rounded.
+const double POSITION_MARGIN = 1e-6;
+const double GROWTH_ROUNDING = 1e-9;
+const double IN_FRONT_SHARE = 1e-9;
+const double DISTANCE_ROUNDING = 1e-4;
+
 struct RaySetKernels {
     // The rays of r at list[0 .. n), which all start at the origin the
     // primitives were readied for (their origins are not read), against
@@ -116,6 +145,13 @@ struct RaySetKernels {
     // widened by face f's rays. px and py are left undefined for the others.
     void (*placeSpan)(const RaySet* r, int from, int to, int side, float* px, float* py, int* cell,
                       PlacedFace* faces);
+    // The rectangles on a face of triangles from .. to of tris (reach and
+    // nearest by triangle, as reachFromOrigin and nearestFromOrigin give
+    // them), into rects by triangle, for those the plain rule sends to
+    // NOWHERE or places wholly in front of the face; the others' positions
+    // go to `left`, their count returned, for the plain rule.
+    int (*rectsInFront)(const PackedTriangle* tris, const float* reach, const float* nearest, int from, int to,
+                        const FaceOfRays& face, FaceRect* rects, int* left);
     int lanes;
 };
 

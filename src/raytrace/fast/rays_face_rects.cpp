@@ -18,9 +18,9 @@ namespace {
 #define ALWAYS_INLINE inline __attribute__((always_inline))
 
 // Positions are worked out in double from float directions, so they are
-// within a few roundoffs of exact, and then rounded to float. FaceRectangles
-// are grown by this much besides their own margins.
-const double POSITION_MARGIN = 1e-6;
+// within a few roundoffs of exact, and then rounded to float: rectangles
+// are grown by POSITION_MARGIN besides their own margins, and their growth
+// rounded up by GROWTH_ROUNDING, far above double rounding.
 
 // Where a point at offset q from the origin falls on face f, when in front
 // of it: its depth w (distance along the face's axis) and position.
@@ -76,7 +76,7 @@ ALWAYS_INLINE FaceRect rectInFront(const double (*q)[3], int n, double slack, do
         y1 = greater(y1, s.y);
         far = greater(far, greater(std::fabs(s.x), std::fabs(s.y)));
     }
-    const double grow = slack * (1 + far) / near * (1 + 1e-9) + POSITION_MARGIN;
+    const double grow = slack * (1 + far) / near * (1 + GROWTH_ROUNDING) + POSITION_MARGIN;
     FaceRect r = {(float)(x0 - grow), (float)(y0 - grow), (float)(x1 + grow), (float)(y1 + grow)};
     if (!(r.x0 <= all.x1 && r.x1 >= all.x0 && r.y0 <= all.y1 && r.y1 >= all.y0))
         return NOWHERE;
@@ -128,7 +128,7 @@ ALWAYS_INLINE FaceRect rectSeeing(const double (*q)[3], int n, double slack, int
     }
     if (!(whi + slack > 0))
         return NOWHERE;
-    if (wlo - slack > 1e-9 * (std::fabs(wlo) + slack))
+    if (wlo - slack > IN_FRONT_SHARE * (std::fabs(wlo) + slack))
         return rectInFront(q, n, slack, wlo - slack, f, all);
     const double d = boxGap(q, n);
     if (n != 3 || !(d > 0 && slack <= CLEAR_OF_ORIGIN * d))
@@ -144,15 +144,18 @@ ALWAYS_INLINE FaceRect rectSeeing(const double (*q)[3], int n, double slack, int
 // float rounding).
 bool outOfReach(const double (*q)[3], int n, double slack, double nearest, double tmin, double tmax)
 {
-    if (nearest > tmax * 1.0001)
+    if (nearest > tmax * (1 + DISTANCE_ROUNDING))
         return true;
     if (!(tmin > 0))
         return false;
     double farthest2 = 0;
     for (int i = 0; i < n; i++)
         farthest2 = greater(farthest2, q[i][0] * q[i][0] + q[i][1] * q[i][1] + q[i][2] * q[i][2]);
-    return (std::sqrt(farthest2) + slack) * 1.0001 < tmin;
+    return (std::sqrt(farthest2) + slack) * (1 + DISTANCE_ROUNDING) < tmin;
 }
+
+// Triangles to a turn of the vector rule on a thread.
+const int RECTS_RUN = 256;
 
 } // namespace
 
@@ -172,38 +175,50 @@ void reachFromOrigin(const PackedScene* s, const double origin[3], float* reach)
     }
 }
 
-void rectsOnFace(const PackedScene* s, const double origin[3], const float* reach, const float* nearest, int f,
-                 const FaceBounds& face, FaceRect* rects)
+FaceRect rectOnFace(const PackedScene* s, const float* reach, const float* nearest, const FaceOfRays& face, int i)
 {
     const int ns = s->numspheres;
-    const FaceRect all = {face.x0, face.y0, face.x1, face.y1};
+    double q[8][3], slack = reach[i], near;
+    int n;
+    if (slack < 0)
+        return NOWHERE;
+    if (i < ns) {
+        const PackedSphere& S = s->spheres[i];
+        for (int c = 0; c < 8; c++)
+            for (int k = 0; k < 3; k++)
+                q[c][k] = S.centre[k] + (c >> k & 1 ? slack : -slack) - face.origin[k];
+        n = 8;
+        slack = 0;
+        near = boxGap(q, n);
+    } else {
+        const PackedTriangle& T = s->tris[i - ns];
+        for (int k = 0; k < 3; k++) {
+            q[0][k] = (double)T.pt0[k] - face.origin[k];
+            q[1][k] = q[0][k] + T.u[k];
+            q[2][k] = q[0][k] + T.v[k];
+        }
+        n = 3;
+        near = nearest[i - ns];
+    }
+    return outOfReach(q, n, slack, near, face.tmin, face.tmax) ? NOWHERE
+                                                               : rectSeeing(q, n, slack, face.face, face.all);
+}
+
+void rectsOnFace(const PackedScene* s, const double origin[3], const float* reach, const float* nearest, int f,
+                 const FaceBounds& b, FaceRect* rects)
+{
+    const int ns = s->numspheres, runs = (s->numtris + RECTS_RUN - 1) / RECTS_RUN;
+    const FaceOfRays face = {{origin[0], origin[1], origin[2]}, f, {b.x0, b.y0, b.x1, b.y1}, b.tmin, b.tmax};
+    const RaySetKernels* k = raySetKernels(simdPath());
+    for (int i = 0; i < ns; i++)
+        rects[i] = rectOnFace(s, reach, nearest, face, i);
 #pragma omp parallel for schedule(static)
-    for (int i = 0; i < ns + s->numtris; i++) {
-        double q[8][3], slack = reach[i], near;
-        int n;
-        if (slack < 0) {
-            rects[i] = NOWHERE;
-            continue;
-        }
-        if (i < ns) {
-            const PackedSphere& S = s->spheres[i];
-            for (int c = 0; c < 8; c++)
-                for (int k = 0; k < 3; k++)
-                    q[c][k] = S.centre[k] + (c >> k & 1 ? slack : -slack) - origin[k];
-            n = 8;
-            slack = 0;
-            near = boxGap(q, n);
-        } else {
-            const PackedTriangle& T = s->tris[i - ns];
-            for (int k = 0; k < 3; k++) {
-                q[0][k] = (double)T.pt0[k] - origin[k];
-                q[1][k] = q[0][k] + T.u[k];
-                q[2][k] = q[0][k] + T.v[k];
-            }
-            n = 3;
-            near = nearest[i - ns];
-        }
-        rects[i] = outOfReach(q, n, slack, near, face.tmin, face.tmax) ? NOWHERE : rectSeeing(q, n, slack, f, all);
+    for (int run = 0; run < runs; run++) {
+        int left[RECTS_RUN];
+        const int from = run * RECTS_RUN, to = lesser(from + RECTS_RUN, s->numtris);
+        const int nleft = k->rectsInFront(s->tris, reach + ns, nearest, from, to, face, rects + ns, left);
+        for (int j = 0; j < nleft; j++)
+            rects[ns + left[j]] = rectOnFace(s, reach, nearest, face, ns + left[j]);
     }
 }
 

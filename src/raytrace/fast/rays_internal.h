@@ -62,13 +62,6 @@ struct RayPlacing {
     FaceBounds faces[RAY_FACES];
 };
 
-// A rectangle of a face's positions, empty where x0 > x1.
-struct FaceRect {
-    float x0, y0, x1, y1;
-};
-
-const FaceRect NOWHERE = {1, 1, -1, -1};
-
 // How far from each primitive (unified positions: spheres, then triangles)
 // a hit of a ray from the origin can lie, rounded up; negative for a
 // triangle no ray can hit.
@@ -80,6 +73,10 @@ void reachFromOrigin(const PackedScene* s, const double origin[3], float* reach)
 // it for these rays).
 void rectsOnFace(const PackedScene* s, const double origin[3], const float* reach, const float* nearest, int f,
                  const FaceBounds& b, FaceRect* rects);
+
+// Primitive i's rectangle on a face by the plain rule, one primitive at a
+// time: rectsOnFace gives the same bits on every vector path.
+FaceRect rectOnFace(const PackedScene* s, const float* reach, const float* nearest, const FaceOfRays& face, int i);
 
 // nearest[i], for triangle i of s: a distance below any the triangle's test
 // can give a ray from the origin whose direction is at most `longest` long
