@@ -31,13 +31,22 @@ double spread(const double v[3])
 // for a unit direction, and its rounding moves it by PARALLEL_ROUNDING
 // |U| |V| at most, so a triangle below that is hit by no ray, from any
 // origin.
+namespace {
+
+// The same from |U x V|^2 and |U| |V| as spread bounds them.
+bool tooFlatToHit(const double N[3], double P)
+{
+    const double N2 = N[0] * N[0] + N[1] * N[1] + N[2] * N[2], room = LEAST_ACCEPTED_A - PARALLEL_ROUNDING * P;
+    return room > 0 && N2 < room * room;
+}
+
+} // namespace
+
 bool triangleNeverHit(const PackedTriangle& t)
 {
     const double U[3] = {t.u[0], t.u[1], t.u[2]}, V[3] = {t.v[0], t.v[1], t.v[2]};
     const double N[3] = {U[1] * V[2] - U[2] * V[1], U[2] * V[0] - U[0] * V[2], U[0] * V[1] - U[1] * V[0]};
-    const double N2 = N[0] * N[0] + N[1] * N[1] + N[2] * N[2];
-    const double room = LEAST_ACCEPTED_A - PARALLEL_ROUNDING * (spread(U) * spread(V));
-    return room > 0 && N2 < room * room;
+    return tooFlatToHit(N, spread(U) * spread(V));
 }
 
 bool sceneTriangleNeverHit(const PackedScene* s, const PackedTriangle& t)
@@ -69,7 +78,7 @@ TriangleReach triangleReach(const double origin[3], const PackedTriangle& t)
     const double lu = spread(U), lv = spread(V), ls = spread(s), ln = spread(N), P = lu * lv;
     const double u = ROUNDOFF, least = LEAST_ACCEPTED_A;
     TriangleReach r;
-    r.never = triangleNeverHit(t);
+    r.never = tooFlatToHit(N, P);
     const double reach = ls + lu + lv;
     const double corners = 4 * u * (spread(corner) + (lu > lv ? lu : lv));
     const double height = std::fabs(s[0] * N[0] + s[1] * N[1] + s[2] * N[2]) - 2 * u * ls * ln;
