@@ -17,9 +17,10 @@
 
 const RaySetKernels* raySetKernelsAvx2(void)
 {
-    static const RaySetKernels k = {simd_avx2::rayset_impl::sharedLeaf, simd_avx2::rayset_impl::leaf,
-                                    simd_avx2::rayset_impl::sharedLeafWatertight, simd_avx2::rayset_impl::leafWatertight,
-                                    simd_avx2::rayset_impl::segmentsMeeting, simd_avx2::rayset_impl::placeSpan, simd_avx2::rayset_impl::rectsInFront,
-                                    simd_avx2::W};
+    static const RaySetKernels k = {
+        simd_avx2::rayset_impl::sharedLeaf,           simd_avx2::rayset_impl::leaf,
+        simd_avx2::rayset_impl::sharedLeafWatertight, simd_avx2::rayset_impl::leafWatertight,
+        simd_avx2::rayset_impl::segmentsMeeting,      simd_avx2::rayset_impl::placeSpan,
+        simd_avx2::rayset_impl::rectsInFront,         simd_avx2::W};
     return &k;
 }

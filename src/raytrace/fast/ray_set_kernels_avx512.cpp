@@ -17,9 +17,10 @@
 
 const RaySetKernels* raySetKernelsAvx512(void)
 {
-    static const RaySetKernels k = {simd_avx512::rayset_impl::sharedLeaf, simd_avx512::rayset_impl::leaf,
-                                    simd_avx512::rayset_impl::sharedLeafWatertight, simd_avx512::rayset_impl::leafWatertight,
-                                    simd_avx512::rayset_impl::segmentsMeeting, simd_avx512::rayset_impl::placeSpan, simd_avx512::rayset_impl::rectsInFront,
-                                    simd_avx512::W};
+    static const RaySetKernels k = {
+        simd_avx512::rayset_impl::sharedLeaf,           simd_avx512::rayset_impl::leaf,
+        simd_avx512::rayset_impl::sharedLeafWatertight, simd_avx512::rayset_impl::leafWatertight,
+        simd_avx512::rayset_impl::segmentsMeeting,      simd_avx512::rayset_impl::placeSpan,
+        simd_avx512::rayset_impl::rectsInFront,         simd_avx512::W};
     return &k;
 }

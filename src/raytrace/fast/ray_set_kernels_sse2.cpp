@@ -14,9 +14,10 @@
 
 const RaySetKernels* raySetKernelsSse2(void)
 {
-    static const RaySetKernels k = {simd_sse2::rayset_impl::sharedLeaf, simd_sse2::rayset_impl::leaf,
-                                    simd_sse2::rayset_impl::sharedLeafWatertight, simd_sse2::rayset_impl::leafWatertight,
-                                    simd_sse2::rayset_impl::segmentsMeeting, simd_sse2::rayset_impl::placeSpan, simd_sse2::rayset_impl::rectsInFront,
-                                    simd_sse2::W};
+    static const RaySetKernels k = {
+        simd_sse2::rayset_impl::sharedLeaf,           simd_sse2::rayset_impl::leaf,
+        simd_sse2::rayset_impl::sharedLeafWatertight, simd_sse2::rayset_impl::leafWatertight,
+        simd_sse2::rayset_impl::segmentsMeeting,      simd_sse2::rayset_impl::placeSpan,
+        simd_sse2::rayset_impl::rectsInFront,         simd_sse2::W};
     return &k;
 }

@@ -200,8 +200,7 @@ FaceRect rectOnFace(const PackedScene* s, const float* reach, const float* neare
         n = 3;
         near = nearest[i - ns];
     }
-    return outOfReach(q, n, slack, near, face.tmin, face.tmax) ? NOWHERE
-                                                               : rectSeeing(q, n, slack, face.face, face.all);
+    return outOfReach(q, n, slack, near, face.tmin, face.tmax) ? NOWHERE : rectSeeing(q, n, slack, face.face, face.all);
 }
 
 void rectsOnFace(const PackedScene* s, const double origin[3], const float* reach, const float* nearest, int f,
