@@ -178,10 +178,9 @@ void makeLitRays(const GambitScene* g, const CameraView* view, const PixelKernel
         for (int band = 0; band < f->eye.height / 4; band++) {
             bandDirections(view, kernels, band, &rays);
             int shadow = f->bandShadow[band], mirror = f->bandMirror[band];
-            const size_t first = pixelIndex(f, band, 0, 0);
             forBandPixels(f, band, [&](const CameraPacket& p, int lane, int x, int row) {
                 const int key = p.hit[lane];
-                const size_t at = first + 16 * (x / 4) + lane;
+                const size_t at = pixelIndex(f, band, x, lane);
                 f->mirrorFrom[at] = NAN;
                 f->mirrorRay[at] = -1;
                 if (key < 0)

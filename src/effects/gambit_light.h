@@ -1,13 +1,14 @@
 // gambit lit by ray tracing: a point light above the board whose shadow
 // rays every primary hit sends (but for board points no piece can stand
-// between and the light: gambit_shadow_reach.h), a polished board that mirrors the set (one
-// bounce, blended with the squares' own colour by a Fresnel-like factor),
-// a highlight on the pieces and a sky where rays leave the set. Every ray
-// is traced by DACRT, nothing kept between frames: the eye's rays by the
-// camera traversal, the shadow rays (all from the light) by the ray-set
-// traversal against the faces turned towards the light, and the mirror
-// rays (all through the eye's mirror image) by the camera traversal again,
-// through the pieces' mirror image (gambit_mirror.h).
+// between and the light: gambit_shadow_reach.h), a polished board that
+// mirrors the set (one bounce, blended with the squares' own colour by a
+// Fresnel-like factor), a highlight on the pieces and a sky where rays
+// leave the set. Every ray is traced by DACRT, nothing kept between frames:
+// the eye's rays by the camera traversal, the shadow rays (all from the
+// light) by the ray-set traversal against the faces turned towards the
+// light, and the mirror rays (all through the eye's mirror image) by the
+// camera traversal again, through the pieces' mirror image
+// (gambit_mirror.h).
 #pragma once
 
 #include <cstdint>
@@ -62,10 +63,10 @@ inline float mirrorStart(float t)
 // send them (a board point outside the pieces' shadows' reach sends no
 // shadow ray: it is lit). The rays go in the order of the eye's packets:
 // band b (image rows 4b to 4b + 3, one row of packets) has its rays from
-// bandShadow[b] on, a packet's after the packet before it, lane by lane. The mirror rays
-// themselves (origins, directions and starts) are written only by
-// fillMirrorRays: tracing and shading derive them from the eye's rays, and
-// `mirror` holds their hits (t, u and v where hit is not -1).
+// bandShadow[b] on, a packet's after the packet before it, lane by lane.
+// The mirror rays themselves (origins, directions and starts) are written
+// only by fillMirrorRays: tracing and shading derive them from the eye's
+// rays, and `mirror` holds their hits (t, u and v where hit is not -1).
 struct LitFrame {
     GambitFrame eye; // the eye's hits, as the unlit frame holds them
     RaySet shadow, mirror;

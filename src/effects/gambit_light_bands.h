@@ -37,7 +37,8 @@ inline void forBandPixels(const LitFrame* f, int band, Visit visit)
 }
 
 // Where pixel x, lane `lane` of its packet, of the band sits in arrays by
-// pixel in the eye's packet order (LitFrame's mirrorFrom and mirrorRay).
+// pixel in the eye's packet order (LitFrame's mirrorFrom, mirrorRay and
+// need).
 inline size_t pixelIndex(const LitFrame* f, int band, int x, int lane)
 {
     return ((size_t)band * (f->eye.width / 4) + x / 4) * 16 + lane;

@@ -44,7 +44,7 @@ bool shadowRect(const TriangleBounds& b, double rect[2][2])
 // The cell of x along a side, the grid's first or last beyond its ends.
 int clampedCell(double x, float x0, float cellsPerUnit)
 {
-    const float at = ((float)x - x0) * cellsPerUnit;
+    const float at = reachPosition((float)x, x0, cellsPerUnit);
     return at < 0 ? 0 : at >= SHADOW_REACH_CELLS ? SHADOW_REACH_CELLS - 1 : (int)at;
 }
 

@@ -23,11 +23,18 @@ void freeShadowReach(ShadowReach* r);
 // Marks every cell the light's view of a placed piece's box reaches.
 void findShadowReach(const GambitScene* g, ShadowReach* r);
 
-// The cell of a coordinate x along one side (x0 its start): monotonic in x,
-// so a span's two ends bound the cells of every point between them.
+// Where a coordinate x along one side (x0 its start) falls, in cells:
+// monotonic in x, so a span's two ends bound the cells of every point
+// between them. The marking and the lookup both take it from here.
+inline float reachPosition(float x, float x0, float cellsPerUnit)
+{
+    return (x - x0) * cellsPerUnit;
+}
+
+// The cell of x, -1 off the grid.
 inline int reachCell(float x, float x0, float cellsPerUnit)
 {
-    const float at = (x - x0) * cellsPerUnit;
+    const float at = reachPosition(x, x0, cellsPerUnit);
     return at >= 0 && at < SHADOW_REACH_CELLS ? (int)at : -1;
 }
 
