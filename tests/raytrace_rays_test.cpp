@@ -307,14 +307,15 @@ TEST_P(FaceRectangles, HoldEveryRayATriangleAccepts)
     sc.finish();
     const double o[3] = {origin.x, origin.y, origin.z};
     std::vector<float> reach(sc.tris.size());
-    reachFromOrigin(&sc.packed, o, reach.data());
+    std::vector<RunBox> runs(trianglesRuns((int)sc.tris.size()));
+    reachFromOrigin(&sc.packed, o, reach.data(), runs.data());
     std::vector<float> nearest(sc.tris.size());
     nearestFromOrigin(&sc.packed, o, reach.data(), 1.0, nearest.data());
     std::vector<FaceRect> rects[RAY_FACES];
     const FaceBounds everywhere = {-1, -1, 1, 1, 0, INFINITY, 1, 1};
     for (int f = 0; f < RAY_FACES; f++) {
         rects[f].resize(sc.tris.size());
-        rectsOnFace(&sc.packed, o, reach.data(), nearest.data(), f, everywhere, rects[f].data());
+        rectsOnFace(&sc.packed, o, reach.data(), runs.data(), nearest.data(), f, everywhere, rects[f].data());
     }
     int accepted = 0, outside = 0;
     for (size_t i = 0; i < sc.tris.size(); i++) {
@@ -350,13 +351,91 @@ TEST_P(FaceRectangles, HoldEveryRayATriangleAccepts)
     EXPECT_EQ(outside, 0);
 }
 
+// A run of triangles is skipped whole only where no ray of the face can
+// hit it: six clusters of one run each around the origin, each in front of
+// its own face of the cube of directions, and rays aimed a few float steps
+// either side of their triangles' corners and edges. Each face's opposite
+// cluster is out of its sight; every ray a triangle accepts is in sight of
+// that triangle's run; and the traversal still finds what brute force
+// finds, on every path.
+TEST_P(FaceRectangles, SkipOnlyRunsNoRayOfTheFaceCanHit)
+{
+    SimdPathGuard guard;
+    std::mt19937 g(9);
+    const vec3 origin = vec_make(0.25f, 0.5f, -0.75f);
+    TestScene sc;
+    sc.watertight = GetParam();
+    for (int f = 0; f < RAY_FACES; f++) {
+        vec3 centre = origin;
+        centre.xyz[f / 2] += f % 2 ? -6 : 6;
+        for (int i = 0; i < TRIANGLE_RUN; i++) {
+            const vec3 a = randomPoint(g, centre, centre, 1);
+            const float size = i % 10 == 0 ? 1e-3f : uniform(g, 0.01f, 0.5f);
+            sc.addTriangle(a, vec_add(a, vec_mul(randomDirection(g), vec_dup(size))),
+                           vec_add(a, vec_mul(randomDirection(g), vec_dup(size))));
+        }
+    }
+    sc.finish();
+    TestRays rays;
+    for (size_t i = 0; i < sc.tris.size(); i += 2)
+        for (int which = 0; which < 6; which++)
+            for (int step : {-2, 0, 2}) {
+                vec3 target = cornerOrEdge(sc.tris[i], which);
+                for (int k = 0; k < 3; k++)
+                    for (int s = 0; s < abs(step); s++)
+                        target.xyz[k] = nextafterf(target.xyz[k], step < 0 ? -INFINITY : INFINITY);
+                rays.add(origin, vec_norm(vec_sub(target, origin)), 0, INFINITY);
+            }
+    TestRays expected = rays;
+    expected.traceBrute(sc);
+
+    const double o[3] = {origin.x, origin.y, origin.z};
+    std::vector<float> reach(sc.tris.size());
+    std::vector<RunBox> runs(trianglesRuns((int)sc.tris.size()));
+    reachFromOrigin(&sc.packed, o, reach.data(), runs.data());
+    RaySet r = rays.view();
+    Arena arena = makeArena(1 << 16);
+    const RayPlacing p = placeRays(&r, &arena);
+    const int tiles = p.side * p.side;
+    int accepted = 0, unseen = 0;
+    for (int cell = 0; cell < RAY_FACES * tiles; cell++)
+        for (int at = p.cellStart[cell]; at < p.cellStart[cell + 1]; at++) {
+            const int k = p.order[at];
+            if (expected.hit[k] < 0)
+                continue;
+            const FaceOfRays ray = {{o[0], o[1], o[2]}, cell / tiles, {p.px[k], p.py[k], p.px[k], p.py[k]}, 0, INFINITY};
+            accepted++;
+            unseen += runOutOfSight(runs[expected.hit[k] / TRIANGLE_RUN], ray);
+        }
+    for (int f = 0; f < RAY_FACES; f++) {
+        const FaceBounds& b = p.faces[f];
+        const FaceOfRays face = {{o[0], o[1], o[2]}, f, {b.x0, b.y0, b.x1, b.y1}, b.tmin, b.tmax};
+        EXPECT_TRUE(runOutOfSight(runs[f ^ 1], face)) << "face " << f;
+    }
+    freeArena(&arena);
+    EXPECT_GT(accepted, 1000);
+    EXPECT_EQ(unseen, 0);
+
+    for (SimdPath path : {SIMD_SSE2, SIMD_AVX2, SIMD_AVX512}) {
+        if (!setSimdPath(path))
+            continue;
+        for (RayQuery q : {RAYS_NEAREST, RAYS_ANY}) {
+            SCOPED_TRACE(std::string(simdPathName(path)) + (q == RAYS_ANY ? " any" : " nearest"));
+            TestRays traced = rays;
+            traced.traceFast(sc, q);
+            EXPECT_EQ(compareRaySets(sc, rays, expected, traced, q), "");
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tests, FaceRectangles, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) {
                              return std::string(i.param ? "Watertight" : "Standard");
                          });
 
 // The vector rule for the rectangles of triangles in front of a face gives
-// the plain rule's bits on every path, and leaves it the rest: a scene
+// the plain rule's bits on every path (where their run is in sight), and
+// leaves it the rest: a scene
 // around the origin (a floor beneath it, triangles on every side, spheres),
 // every face, and rays' spans that leave triangles out by distance and by
 // position as well as spans that keep everything.
@@ -368,7 +447,8 @@ TEST(FaceRectangles, AreThePlainRuleOnEveryPath)
         const double o[3] = {0.3, 1.1, -0.2};
         const int n = sc.packed.numspheres + sc.packed.numtris;
         std::vector<float> reach(n), nearest(sc.packed.numtris);
-        reachFromOrigin(&sc.packed, o, reach.data());
+        std::vector<RunBox> runs(trianglesRuns(sc.packed.numtris));
+        reachFromOrigin(&sc.packed, o, reach.data(), runs.data());
         nearestFromOrigin(&sc.packed, o, reach.data(), 1.0, nearest.data());
         const FaceBounds spans[] = {{-1, -1, 1, 1, 0, INFINITY, 1, 1}, {-0.3f, 0.1f, 0.4f, 0.6f, 0.5, 3, 1, 1}};
         int placed = 0, nowhere = 0;
@@ -377,7 +457,9 @@ TEST(FaceRectangles, AreThePlainRuleOnEveryPath)
                 const FaceOfRays face = {{o[0], o[1], o[2]}, f, {b.x0, b.y0, b.x1, b.y1}, b.tmin, b.tmax};
                 std::vector<FaceRect> plain(n);
                 for (int i = 0; i < n; i++) {
-                    plain[i] = rectOnFace(&sc.packed, reach.data(), nearest.data(), face, i);
+                    const int run = (i - sc.packed.numspheres) / TRIANGLE_RUN;
+                    const bool unseen = i >= sc.packed.numspheres && runOutOfSight(runs[run], face);
+                    plain[i] = unseen ? NOWHERE : rectOnFace(&sc.packed, reach.data(), nearest.data(), face, i);
                     placed += plain[i].x0 <= plain[i].x1;
                     nowhere += plain[i].x0 > plain[i].x1;
                 }
@@ -385,7 +467,7 @@ TEST(FaceRectangles, AreThePlainRuleOnEveryPath)
                     if (!setSimdPath(p))
                         continue;
                     std::vector<FaceRect> rects(n);
-                    rectsOnFace(&sc.packed, o, reach.data(), nearest.data(), f, b, rects.data());
+                    rectsOnFace(&sc.packed, o, reach.data(), runs.data(), nearest.data(), f, b, rects.data());
                     for (int i = 0; i < n; i++)
                         ASSERT_EQ(memcmp(&rects[i], &plain[i], sizeof(FaceRect)), 0)
                             << "primitive " << i << " face " << f << " path " << simdPathName(p);
@@ -418,7 +500,8 @@ TEST(NearestFromOrigin, IsTheDistanceLessTheReachFromEveryRegion)
     for (const Case& c : cases) {
         const double o[3] = {c.x, c.y, 0};
         float reach[1], nearest[1];
-        reachFromOrigin(&sc.packed, o, reach);
+        RunBox run[1];
+        reachFromOrigin(&sc.packed, o, reach, run);
         nearestFromOrigin(&sc.packed, o, reach, 1.0, nearest);
         const double exact = std::sqrt(25 + c.flat * c.flat) - reach[0];
         EXPECT_LE(nearest[0], exact) << c.region;

@@ -490,7 +490,8 @@ void traceSharedOrigin(RaySet* r, const RayPlacing& p, const PackedScene* s, Ray
     readyShared(s, o, tris, corners, spheres);
     FaceRect* rects = takeArray<FaceRect>(&arena, numprims);
     float* reach = takeArray<float>(&arena, numprims);
-    reachFromOrigin(s, p.origin, reach);
+    RunBox* runs = takeArray<RunBox>(&arena, trianglesRuns(s->numtris));
+    reachFromOrigin(s, p.origin, reach, runs);
     float* nearest = takeArray<float>(&arena, s->numtris);
     nearestFromOrigin(s, p.origin, reach, longestDirection(p), nearest);
     DirTracer base = {s, p.origin, reach, r, p.px, p.py, rects, tris, corners, nearest, spheres, s->numspheres,
@@ -499,7 +500,7 @@ void traceSharedOrigin(RaySet* r, const RayPlacing& p, const PackedScene* s, Ray
         if (p.faces[f].count == 0)
             continue;
         Mark m = mark(&arena);
-        rectsOnFace(s, p.origin, reach, nearest, f, p.faces[f], rects);
+        rectsOnFace(s, p.origin, reach, runs, nearest, f, p.faces[f], rects);
         const int firstCell = f * p.side * p.side;
         traceTiles(base, p, firstCell,
                    binPrims(p.side, rects, numprims, s->numspheres, p.cellFar + firstCell, nearest, &arena));

@@ -6,6 +6,7 @@
 #include <omp.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "raytrace/fast/rays_internal.h"
 #include "raytrace/fast/rounding_reach.h"
@@ -154,67 +155,156 @@ bool outOfReach(const double (*q)[3], int n, double slack, double nearest, doubl
     return (std::sqrt(farthest2) + slack) * (1 + DISTANCE_ROUNDING) < tmin;
 }
 
-// Triangles to a turn of the vector rule on a thread.
-const int RECTS_RUN = 256;
+// A run's box is gathered in float, as the triangles hold their corners,
+// and turned into offsets from the origin grown by this share of the
+// coordinates' size: far above float rounding, which puts a corner at most
+// 2^-24 of its size off its exact place, and the rules' double rounding.
+const double RUN_ROUNDING = 1e-6;
+
+// The box of a run's corners, in float, and its largest reach.
+struct RunCorners {
+    float lo[3], hi[3], slack;
+};
+
+// Four floats at once, of which the box keeps three: a triangle's corner
+// and edges are each three floats followed by more of the triangle, whose
+// fourth is cleared (the last, the key, would read as a denormal).
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int Int4 __attribute__((vector_size(16)));
+
+inline Float4 load3(const float* p)
+{
+    const Int4 three = {-1, -1, -1, 0};
+    Int4 v;
+    memcpy(&v, p, sizeof v);
+    return (Float4)(v & three);
+}
+
+RunCorners runCorners(const PackedTriangle* tris, const float* reach, int n)
+{
+    static_assert(sizeof(PackedTriangle) >= 10 * sizeof(float), "the edges' fourth float lies within the triangle");
+    Float4 lo = {INFINITY, INFINITY, INFINITY, INFINITY}, hi = -lo;
+    float slack = -1;
+    for (int i = 0; i < n; i++) {
+        const Float4 a = load3(tris[i].pt0), b = a + load3(tris[i].u), d = a + load3(tris[i].v);
+        const Float4 least = a < b ? a : b, most = a > b ? a : b;
+        lo = lo < least ? lo : least;
+        lo = lo < d ? lo : d;
+        hi = hi > most ? hi : most;
+        hi = hi > d ? hi : d;
+    }
+    for (int i = 0; i < n; i++)
+        slack = greater(slack, reach[i]);
+    return RunCorners{{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}, slack};
+}
+
+RunBox runBoxFrom(const RunCorners& c, const double origin[3])
+{
+    RunBox box;
+    for (int k = 0; k < 3; k++) {
+        const double size = greater(std::fabs((double)c.lo[k]), std::fabs((double)c.hi[k])) + std::fabs(origin[k]);
+        const double grow = c.slack + size * RUN_ROUNDING;
+        box.lo[k] = c.lo[k] - origin[k] - grow;
+        box.hi[k] = c.hi[k] - origin[k] + grow;
+    }
+    if (c.slack < 0)
+        box.lo[0] = INFINITY;
+    return box;
+}
+
+// A triangle's corners as offsets from the origin, in double as the rules
+// take them.
+void cornersFrom(const PackedTriangle& T, const double origin[3], double q[3][3])
+{
+    for (int k = 0; k < 3; k++) {
+        q[0][k] = (double)T.pt0[k] - origin[k];
+        q[1][k] = q[0][k] + T.u[k];
+        q[2][k] = q[0][k] + T.v[k];
+    }
+}
+
+// The eight corners of a box.
+void boxCorners(const double lo[3], const double hi[3], double q[8][3])
+{
+    for (int c = 0; c < 8; c++)
+        for (int k = 0; k < 3; k++)
+            q[c][k] = c >> k & 1 ? hi[k] : lo[k];
+}
+
+// The rule for a box holding every hit of its primitives: as for a
+// sphere's box, nothing more is grown and its near side bounds its hits.
+FaceRect boxOnFace(const double (*q)[3], const FaceOfRays& face)
+{
+    return outOfReach(q, 8, 0, boxGap(q, 8), face.tmin, face.tmax) ? NOWHERE : rectSeeing(q, 8, 0, face.face, face.all);
+}
 
 } // namespace
 
 // How far from each primitive (unified positions) a hit of a ray from
 // the origin can lie, rounded up; negative for a triangle no ray can hit.
-void reachFromOrigin(const PackedScene* s, const double origin[3], float* reach)
+void reachFromOrigin(const PackedScene* s, const double origin[3], float* reach, RunBox* runs)
 {
     const int ns = s->numspheres;
+    for (int i = 0; i < ns; i++)
+        reach[i] = (float)(sphereReach(origin, s->spheres[i]) * (1 + 1e-6));
 #pragma omp parallel for schedule(static)
-    for (int i = 0; i < ns + s->numtris; i++) {
-        if (i < ns) {
-            reach[i] = (float)(sphereReach(origin, s->spheres[i]) * (1 + 1e-6));
-            continue;
+    for (int run = 0; run < trianglesRuns(s->numtris); run++) {
+        const int from = run * TRIANGLE_RUN, to = lesser(from + TRIANGLE_RUN, s->numtris);
+        for (int i = from; i < to; i++) {
+            const TriangleReach r = sceneTriangleReach(s, origin, s->tris[i]);
+            reach[ns + i] = r.never ? -1.0f : (float)(r.slack * (1 + 1e-6));
         }
-        const TriangleReach r = sceneTriangleReach(s, origin, s->tris[i - ns]);
-        reach[i] = r.never ? -1.0f : (float)(r.slack * (1 + 1e-6));
+        runs[run] = runBoxFrom(runCorners(s->tris + from, reach + ns + from, to - from), origin);
     }
+}
+
+bool runOutOfSight(const RunBox& run, const FaceOfRays& face)
+{
+    if (!(run.lo[0] <= run.hi[0]))
+        return true;
+    double q[8][3];
+    boxCorners(run.lo, run.hi, q);
+    const FaceRect r = boxOnFace(q, face);
+    return !(r.x0 <= r.x1);
 }
 
 FaceRect rectOnFace(const PackedScene* s, const float* reach, const float* nearest, const FaceOfRays& face, int i)
 {
     const int ns = s->numspheres;
-    double q[8][3], slack = reach[i], near;
-    int n;
+    const double slack = reach[i];
     if (slack < 0)
         return NOWHERE;
+    double q[8][3];
     if (i < ns) {
         const PackedSphere& S = s->spheres[i];
         for (int c = 0; c < 8; c++)
             for (int k = 0; k < 3; k++)
                 q[c][k] = S.centre[k] + (c >> k & 1 ? slack : -slack) - face.origin[k];
-        n = 8;
-        slack = 0;
-        near = boxGap(q, n);
-    } else {
-        const PackedTriangle& T = s->tris[i - ns];
-        for (int k = 0; k < 3; k++) {
-            q[0][k] = (double)T.pt0[k] - face.origin[k];
-            q[1][k] = q[0][k] + T.u[k];
-            q[2][k] = q[0][k] + T.v[k];
-        }
-        n = 3;
-        near = nearest[i - ns];
+        return boxOnFace(q, face);
     }
-    return outOfReach(q, n, slack, near, face.tmin, face.tmax) ? NOWHERE : rectSeeing(q, n, slack, face.face, face.all);
+    cornersFrom(s->tris[i - ns], face.origin, q);
+    return outOfReach(q, 3, slack, nearest[i - ns], face.tmin, face.tmax)
+               ? NOWHERE
+               : rectSeeing(q, 3, slack, face.face, face.all);
 }
 
-void rectsOnFace(const PackedScene* s, const double origin[3], const float* reach, const float* nearest, int f,
-                 const FaceBounds& b, FaceRect* rects)
+void rectsOnFace(const PackedScene* s, const double origin[3], const float* reach, const RunBox* runs,
+                 const float* nearest, int f, const FaceBounds& b, FaceRect* rects)
 {
-    const int ns = s->numspheres, runs = (s->numtris + RECTS_RUN - 1) / RECTS_RUN;
+    const int ns = s->numspheres;
     const FaceOfRays face = {{origin[0], origin[1], origin[2]}, f, {b.x0, b.y0, b.x1, b.y1}, b.tmin, b.tmax};
     const RaySetKernels* k = raySetKernels(simdPath());
     for (int i = 0; i < ns; i++)
         rects[i] = rectOnFace(s, reach, nearest, face, i);
 #pragma omp parallel for schedule(static)
-    for (int run = 0; run < runs; run++) {
-        int left[RECTS_RUN];
-        const int from = run * RECTS_RUN, to = lesser(from + RECTS_RUN, s->numtris);
+    for (int run = 0; run < trianglesRuns(s->numtris); run++) {
+        const int from = run * TRIANGLE_RUN, to = lesser(from + TRIANGLE_RUN, s->numtris);
+        if (runOutOfSight(runs[run], face)) {
+            for (int i = from; i < to; i++)
+                rects[ns + i] = NOWHERE;
+            continue;
+        }
+        int left[TRIANGLE_RUN];
         const int nleft = k->rectsInFront(s->tris, reach + ns, nearest, from, to, face, rects + ns, left);
         for (int j = 0; j < nleft; j++)
             rects[ns + left[j]] = rectOnFace(s, reach, nearest, face, ns + left[j]);

@@ -62,20 +62,43 @@ struct RayPlacing {
     FaceBounds faces[RAY_FACES];
 };
 
+// The triangles in packed order come in runs of TRIANGLE_RUN, each with a
+// box around every hit its triangles can have: a face whose rays the box
+// cannot meet skips the run's triangles one by one. A scene's triangles lie
+// together in their meshes, so most runs are small, and a face that holds
+// few rays meets few of them.
+const int TRIANGLE_RUN = 256;
+
+inline int trianglesRuns(int numtris)
+{
+    return (numtris + TRIANGLE_RUN - 1) / TRIANGLE_RUN;
+}
+
+// Offsets from the origin, in double, of the run's corners grown by their
+// reach; lo above hi for a run no ray can hit.
+struct RunBox {
+    double lo[3], hi[3];
+};
+
 // How far from each primitive (unified positions: spheres, then triangles)
 // a hit of a ray from the origin can lie, rounded up; negative for a
-// triangle no ray can hit.
-void reachFromOrigin(const PackedScene* s, const double origin[3], float* reach);
+// triangle no ray can hit. Each run of triangles' box into runs.
+void reachFromOrigin(const PackedScene* s, const double origin[3], float* reach, RunBox* runs);
+
+// Whether no ray of the face can hit anything in the run's box.
+bool runOutOfSight(const RunBox& run, const FaceOfRays& face);
 
 // Each primitive's rectangle on face f, holding every position of the
 // face's rays (spanning `b`) whose test it can pass; NOWHERE for those no
-// ray of the face can hit (nearest by triangle, as nearestFromOrigin gives
-// it for these rays).
-void rectsOnFace(const PackedScene* s, const double origin[3], const float* reach, const float* nearest, int f,
-                 const FaceBounds& b, FaceRect* rects);
+// ray of the face can hit: by the plain rule, or the whole run when
+// runOutOfSight (nearest by triangle, as nearestFromOrigin gives it for
+// these rays; runs as reachFromOrigin gives them).
+void rectsOnFace(const PackedScene* s, const double origin[3], const float* reach, const RunBox* runs,
+                 const float* nearest, int f, const FaceBounds& b, FaceRect* rects);
 
 // Primitive i's rectangle on a face by the plain rule, one primitive at a
-// time: rectsOnFace gives the same bits on every vector path.
+// time: rectsOnFace gives the same bits on every vector path for every
+// triangle whose run is in sight.
 FaceRect rectOnFace(const PackedScene* s, const float* reach, const float* nearest, const FaceOfRays& face, int i);
 
 // nearest[i], for triangle i of s: a distance below any the triangle's test
