@@ -250,6 +250,71 @@ INSTANTIATE_TEST_SUITE_P(Cases, RaySetTraversal, ::testing::ValuesIn(CASES),
                              return n;
                          });
 
+// The segment filter keeps, in their order, every listed ray whose segment
+// meets the box (worked out in double), on every path alike: lists of
+// every length around the vector widths, with rays already hit (which
+// `any` drops) among them.
+TEST(SegmentsMeeting, KeepEveryRayThatMeetsTheBoxInOrderOnEveryPath)
+{
+    SimdPathGuard guard;
+    std::mt19937 g(13);
+    const int N = 300;
+    TestRays rays;
+    for (int k = 0; k < N; k++)
+        rays.add(randomPoint(g, vec_make(-2, -2, -2), vec_make(2, 2, 2), 0), randomDirection(g), 0,
+                 k % 5 == 0 ? INFINITY : uniform(g, 0.1f, 4));
+    for (int k = 0; k < N; k += 7)
+        rays.hit[k] = 0;
+    RaySet r = rays.view();
+    std::vector<SegmentRay> seg(N);
+    for (int k = 0; k < N; k++)
+        seg[k] = {{r.ox[k], r.oy[k], r.oz[k]}, {1 / r.dx[k], 1 / r.dy[k], 1 / r.dz[k]}, r.tmin[k], 0};
+    const SegmentBox box = {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}};
+    std::vector<int> list(N);
+    for (int k = 0; k < N; k++)
+        list[k] = (k * 37) % N;
+    int meetingRays = 0, passing = 0;
+    for (int any : {0, 1})
+        for (int n = 0; n <= N; n += n < 40 ? 1 : 37) {
+            std::vector<int> reference;
+            for (SimdPath p : {SIMD_SSE2, SIMD_AVX2, SIMD_AVX512}) {
+                if (!simdPathSupported(p))
+                    continue;
+                SCOPED_TRACE(testing::Message() << simdPathName(p) << ", " << n << " rays, any " << any);
+                const RaySetKernels* k = raySetKernels(p);
+                std::vector<int> meeting(n + k->lanes), odd(n);
+                int nodd = 0;
+                meeting.resize(k->segmentsMeeting(&r, seg.data(), list.data(), n, box, any, meeting.data(),
+                                                  odd.data(), &nodd));
+                EXPECT_EQ(nodd, 0);
+                if (reference.empty() && p == SIMD_SSE2)
+                    reference = meeting;
+                EXPECT_EQ(meeting, reference);
+                // In the list's order, and holding every ray that meets the box.
+                size_t next = 0;
+                for (int i = 0; i < n; i++) {
+                    const int ray = list[i];
+                    const bool kept = next < meeting.size() && meeting[next] == ray;
+                    next += kept;
+                    double enter = r.tmin[ray], leave = r.t[ray];
+                    const double o[3] = {r.ox[ray], r.oy[ray], r.oz[ray]}, d[3] = {r.dx[ray], r.dy[ray], r.dz[ray]};
+                    for (int a = 0; a < 3; a++) {
+                        const double t1 = (box.lo[a] - o[a]) / d[a], t2 = (box.hi[a] - o[a]) / d[a];
+                        enter = std::max(enter, std::min(t1, t2));
+                        leave = std::min(leave, std::max(t1, t2));
+                    }
+                    const bool meets = enter <= leave && !(any && r.hit[ray] >= 0);
+                    EXPECT_TRUE(kept || !meets) << "ray " << ray;
+                    meetingRays += meets;
+                    passing += !kept;
+                }
+                EXPECT_EQ(next, meeting.size()) << "kept rays out of order or not listed";
+            }
+        }
+    EXPECT_GT(meetingRays, 1000);
+    EXPECT_GT(passing, 500);
+}
+
 // Occlusion is exactly "a nearest hit in the range exists": a ray set where
 // half the rays are blocked by a square halfway to their targets.
 TEST(RaySetTraversal, AnyHitIsANearestHitBelowTheLimit)

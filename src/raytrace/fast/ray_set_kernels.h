@@ -130,8 +130,8 @@ struct RaySetKernels {
     // ray whose segment meets it is never left out. seg[i] is ray i's
     // record; rays with a NaN reciprocal go to `odd` (their count to
     // *nodd) for an exact test of the caller's. With `any`, rays that have
-    // a hit go nowhere. Returns how many go to `meeting`; both lists keep
-    // the rays' order.
+    // a hit go nowhere. Returns how many go to `meeting`, which must have
+    // room for n + lanes; both lists keep the rays' order.
     int (*segmentsMeeting)(const RaySet* r, const SegmentRay* seg, const int* rays, int n, const SegmentBox& box,
                            int any, int* meeting, int* odd, int* nodd);
     // Places the rays from .. to of r on the cube of directions around

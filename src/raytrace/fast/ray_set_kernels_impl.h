@@ -293,8 +293,7 @@ int segmentsMeeting(const RaySet* r, const SegmentRay* seg, const int* rays, int
             leave = minf(leave, maxf(t1, t2));
         }
         const M meets = le(widen(enter, -1), widen(leave, 1));
-        for (unsigned b = bits(mandnot(mand(live, meets), strange)); b != 0; b &= b - 1)
-            meeting[m++] = idx[__builtin_ctz(b)];
+        m += packi(meeting + m, mandnot(mand(live, meets), strange), at);
         for (unsigned b = bits(mand(live, strange)); b != 0; b &= b - 1)
             odd[e++] = idx[__builtin_ctz(b)];
     }

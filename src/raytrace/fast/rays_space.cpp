@@ -261,7 +261,7 @@ Halves primsInHalves(SpaceTracer& T, const Box& box, const int* prims, int np, i
 }
 
 // The listed rays whose segments (to their current t) meet the box, or
-// might, into `out` (from the arena, or given); returns how many.
+// might, into `out` (room for n + the kernels' lanes); returns how many.
 int raysMeeting(SpaceTracer& T, const Box& box, const int* rays, int n, int* out)
 {
     const GrownBox grown = grownForSegments(box, T.farthest);
@@ -282,7 +282,7 @@ void traceHalf(SpaceTracer& T, const Box& half, const int* rays, int n, const in
     if (np == 0)
         return;
     Mark m = mark(T.arena);
-    int* meeting = takeArray<int>(T.arena, n);
+    int* meeting = takeArray<int>(T.arena, n + T.k->lanes);
     const int nmeeting = raysMeeting(T, half, rays, n, meeting);
     traceBox(T, half, meeting, nmeeting, prims, np, depth + 1);
     release(T.arena, m);

@@ -62,6 +62,29 @@ SIMD_INLINE M gti(I a, I b) { return _mm256_castsi256_ps(_mm256_cmpgt_epi32(a, b
 SIMD_INLINE I maskInt(M m) { return _mm256_castps_si256(m); }
 SIMD_INLINE I trunci(F a) { return _mm256_cvttps_epi32(a); }
 SIMD_INLINE F tof(I a) { return _mm256_cvtepi32_ps(a); }
+// For each mask of eight lanes, the lanes it holds in order, four bits
+// each from the lowest: the permutation that packs them to the front.
+struct PackOrders {
+    unsigned of[256];
+};
+constexpr PackOrders packOrders()
+{
+    PackOrders p{};
+    for (unsigned m = 0; m < 256; m++)
+        for (unsigned lane = 0, n = 0; lane < 8; lane++)
+            if (m >> lane & 1)
+                p.of[m] |= lane << (4 * n++);
+    return p;
+}
+inline constexpr PackOrders PACK_ORDERS = packOrders();
+SIMD_INLINE int packi(int* out, M m, I a)
+{
+    const unsigned b = (unsigned)_mm256_movemask_ps(m);
+    const __m256i order = _mm256_srlv_epi32(_mm256_set1_epi32((int)PACK_ORDERS.of[b]),
+                                            _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28));
+    _mm256_storeu_si256((__m256i*)out, _mm256_permutevar8x32_epi32(a, order));
+    return __builtin_popcount(b);
+}
 
 SIMD_INLINE F gather(const float* base, I idx) { return _mm256_i32gather_ps(base, idx, 4); }
 SIMD_INLINE I gatheri(const int* base, I idx) { return _mm256_i32gather_epi32(base, idx, 4); }

@@ -103,6 +103,13 @@ SIMD_INLINE void records8(const float* base, const int* idx, F out[8])
     }
 }
 SIMD_INLINE I gatheri(const int* base, I idx) { return _mm512_i32gather_epi32(idx, base, 4); }
+// Packed in a register and stored whole: a compressing store to memory is
+// far slower on some processors.
+SIMD_INLINE int packi(int* out, M m, I a)
+{
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi32(m, a));
+    return __builtin_popcount(m);
+}
 SIMD_INLINE F minf(F a, F b) { return _mm512_min_ps(a, b); }
 SIMD_INLINE F maxf(F a, F b) { return _mm512_max_ps(a, b); }
 // The largest lane (lanes are numbers).

@@ -70,6 +70,17 @@ SIMD_INLINE M gti(I a, I b) { return _mm_castsi128_ps(_mm_cmpgt_epi32(a, b)); }
 SIMD_INLINE I maskInt(M m) { return _mm_castps_si128(m); }
 SIMD_INLINE I trunci(F a) { return _mm_cvttps_epi32(a); }
 SIMD_INLINE F tof(I a) { return _mm_cvtepi32_ps(a); }
+// The lanes of a in m, in lane order, to out[0 ..]: returns how many. May
+// write all W lanes (the rest anything), so out must have room for W.
+SIMD_INLINE int packi(int* out, M m, I a)
+{
+    alignas(16) int lanes[4];
+    _mm_store_si128((__m128i*)lanes, a);
+    int n = 0;
+    for (unsigned b = (unsigned)_mm_movemask_ps(m); b != 0; b &= b - 1)
+        out[n++] = lanes[__builtin_ctz(b)];
+    return n;
+}
 
 // Lane k of the result is base[idx lane k].
 SIMD_INLINE F gather(const float* base, I idx)
