@@ -284,8 +284,8 @@ TEST(SegmentsMeeting, KeepEveryRayThatMeetsTheBoxInOrderOnEveryPath)
                 const RaySetKernels* k = raySetKernels(p);
                 std::vector<int> meeting(n + k->lanes), odd(n);
                 int nodd = 0;
-                meeting.resize(k->segmentsMeeting(&r, seg.data(), list.data(), n, box, any, meeting.data(),
-                                                  odd.data(), &nodd));
+                meeting.resize(
+                    k->segmentsMeeting(&r, seg.data(), list.data(), n, box, any, meeting.data(), odd.data(), &nodd));
                 EXPECT_EQ(nodd, 0);
                 if (reference.empty() && p == SIMD_SSE2)
                     reference = meeting;
@@ -313,6 +313,72 @@ TEST(SegmentsMeeting, KeepEveryRayThatMeetsTheBoxInOrderOnEveryPath)
         }
     EXPECT_GT(meetingRays, 1000);
     EXPECT_GT(passing, 500);
+}
+
+// Splitting a node's rays and primitives on every path sends each to the
+// side its position or rectangle says, keeping their order: lists of every
+// length around the vector widths, positions exactly at the cut and not
+// numbers among them, and rectangles that reach across it or hold the
+// whole node.
+TEST(NodeSplits, SendEachRayAndPrimitiveWhereItsPlaceSaysInOrderOnEveryPath)
+{
+    SimdPathGuard guard;
+    std::mt19937 g(17);
+    const int N = 200;
+    const float mid = 0.25f;
+    const FaceRect node = {-0.5f, -0.5f, 0.5f, 0.5f};
+    std::vector<float> pos(N);
+    std::vector<FaceRect> rects(N);
+    for (int i = 0; i < N; i++) {
+        pos[i] = i % 9 == 0 ? mid : i % 31 == 0 ? NAN : uniform(g, -1, 1);
+        const float x = uniform(g, -1, 1), y = uniform(g, -1, 1), w = i % 5 == 0 ? 2 : uniform(g, 0, 0.5f);
+        rects[i] = i % 11 == 0 ? NOWHERE : FaceRect{x - w, y - w, i % 7 == 0 ? mid : x + w, i % 13 == 0 ? mid : y + w};
+    }
+    std::vector<int> ids(N);
+    for (int i = 0; i < N; i++)
+        ids[i] = (i * 73) % N;
+    for (int n = 0; n <= N; n += n < 40 ? 1 : 23) {
+        std::vector<int> below, above, lower[2], upper[2], kept, cover;
+        for (int k = 0; k < n; k++) {
+            const int i = ids[k];
+            const FaceRect& r = rects[i];
+            (pos[i] < mid ? below : above).push_back(i);
+            for (int axis = 0; axis < 2; axis++) {
+                if ((axis == 0 ? r.x0 : r.y0) < mid)
+                    lower[axis].push_back(i);
+                if ((axis == 0 ? r.x1 : r.y1) >= mid)
+                    upper[axis].push_back(i);
+            }
+            (r.x0 <= node.x0 && r.y0 <= node.y0 && r.x1 >= node.x1 && r.y1 >= node.y1 ? cover : kept).push_back(i);
+        }
+        for (SimdPath p : {SIMD_SSE2, SIMD_AVX2, SIMD_AVX512}) {
+            if (!simdPathSupported(p))
+                continue;
+            SCOPED_TRACE(testing::Message() << simdPathName(p) << ", " << n << " in the list");
+            const RaySetKernels* k = raySetKernels(p);
+            std::vector<int> rays(ids.begin(), ids.begin() + n), up(n);
+            int nup = 0;
+            rays.resize(k->raysBelow(rays.data(), n, pos.data(), mid, up.data(), &nup));
+            up.resize(nup);
+            EXPECT_EQ(rays, below);
+            EXPECT_EQ(up, above);
+            for (int axis = 0; axis < 2; axis++) {
+                std::vector<int> low(n), high(n);
+                int nlow = 0, nhigh = 0;
+                k->primsAround(ids.data(), n, rects.data(), axis, mid, low.data(), &nlow, high.data(), &nhigh);
+                low.resize(nlow);
+                high.resize(nhigh);
+                EXPECT_EQ(low, lower[axis]) << "axis " << axis;
+                EXPECT_EQ(high, upper[axis]) << "axis " << axis;
+            }
+            std::vector<int> keep(n), covering(n);
+            int ncovering = 0;
+            keep.resize(k->primsCovering(ids.data(), n, rects.data(), node, keep.data(), covering.data(), &ncovering));
+            covering.resize(ncovering);
+            EXPECT_EQ(keep, kept);
+            EXPECT_EQ(covering, cover);
+        }
+    }
 }
 
 // Occlusion is exactly "a nearest hit in the range exists": a ray set where
@@ -468,7 +534,8 @@ TEST_P(FaceRectangles, SkipOnlyRunsNoRayOfTheFaceCanHit)
             const int k = p.order[at];
             if (expected.hit[k] < 0)
                 continue;
-            const FaceOfRays ray = {{o[0], o[1], o[2]}, cell / tiles, {p.px[k], p.py[k], p.px[k], p.py[k]}, 0, INFINITY};
+            const FaceOfRays ray = {
+                {o[0], o[1], o[2]}, cell / tiles, {p.px[k], p.py[k], p.px[k], p.py[k]}, 0, INFINITY};
             accepted++;
             unseen += runOutOfSight(runs[expected.hit[k] / TRIANGLE_RUN], ray);
         }

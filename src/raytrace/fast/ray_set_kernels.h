@@ -152,6 +152,21 @@ struct RaySetKernels {
     // go to `left`, their count returned, for the plain rule.
     int (*rectsInFront)(const PackedTriangle* tris, const float* reach, const float* nearest, int from, int to,
                         const FaceOfRays& face, FaceRect* rects, int* left);
+    // Of the rays at rays[0 .. n), those whose position pos[ray] is below
+    // mid stay at the front of rays, the others go to `above` (their count
+    // to *nabove), each in order; returns how many stay.
+    int (*raysBelow)(int* rays, int n, const float* pos, float mid, int* above, int* nabove);
+    // Of the primitives at prims[0 .. np), those whose rectangle reaches
+    // below mid along axis (0 for x, 1 for y) to `lower`, those that reach
+    // mid or above to `upper`, each in order, their counts to *nlower and
+    // *nupper.
+    void (*primsAround)(const int* prims, int np, const FaceRect* rects, int axis, float mid, int* lower, int* nlower,
+                        int* upper, int* nupper);
+    // Of the primitives at prims[0 .. np), those whose rectangle holds all
+    // of `node` to `cover` (their count to *ncover), the others to `kept`,
+    // each in order; returns how many are kept.
+    int (*primsCovering)(const int* prims, int np, const FaceRect* rects, FaceRect node, int* kept, int* cover,
+                         int* ncover);
     int lanes;
 };
 

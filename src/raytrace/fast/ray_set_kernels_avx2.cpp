@@ -12,15 +12,22 @@
 #include "raytrace/fast/ray_set_kernels_impl.h"
 #include "raytrace/fast/ray_placing_impl.h"
 #include "raytrace/fast/face_rects_impl.h"
+#include "raytrace/fast/node_split_impl.h"
 #undef SIMD_NS
 #pragma GCC pop_options
 
 const RaySetKernels* raySetKernelsAvx2(void)
 {
-    static const RaySetKernels k = {
-        simd_avx2::rayset_impl::sharedLeaf,           simd_avx2::rayset_impl::leaf,
-        simd_avx2::rayset_impl::sharedLeafWatertight, simd_avx2::rayset_impl::leafWatertight,
-        simd_avx2::rayset_impl::segmentsMeeting,      simd_avx2::rayset_impl::placeSpan,
-        simd_avx2::rayset_impl::rectsInFront,         simd_avx2::W};
+    static const RaySetKernels k = {simd_avx2::rayset_impl::sharedLeaf,
+                                    simd_avx2::rayset_impl::leaf,
+                                    simd_avx2::rayset_impl::sharedLeafWatertight,
+                                    simd_avx2::rayset_impl::leafWatertight,
+                                    simd_avx2::rayset_impl::segmentsMeeting,
+                                    simd_avx2::rayset_impl::placeSpan,
+                                    simd_avx2::rayset_impl::rectsInFront,
+                                    simd_avx2::rayset_impl::raysBelow,
+                                    simd_avx2::rayset_impl::primsAround,
+                                    simd_avx2::rayset_impl::primsCovering,
+                                    simd_avx2::W};
     return &k;
 }

@@ -101,7 +101,7 @@ PrimList merged(Arena* a, PrimList x, PrimList y)
     return PrimList{out, n};
 }
 
-// Without branches (see splitCovering).
+// Whether rectangle p holds all of the node's.
 bool covers(const FaceRect& p, const FaceRect& node)
 {
     return (p.x0 <= node.x0) & (p.x1 >= node.x1) & (p.y0 <= node.y0) & (p.y1 >= node.y1);
@@ -240,23 +240,6 @@ int primsThatMatter(const DirTracer& T, FaceRect node, const RaySet* r, const in
     return nkept;
 }
 
-// The listed primitives that cover the whole node into `cover` (their
-// count into *ncover), the others into `kept`, in order; returns how many
-// are kept. Without branches, as splitNode.
-int splitCovering(const DirTracer& T, FaceRect node, const int* prims, int np, int* kept, int* cover, int* ncover)
-{
-    int nkept = 0, ncovering = 0;
-    for (int i = 0; i < np; i++) {
-        const int p = prims[i];
-        const int covering = covers(T.rects[p], node);
-        kept[nkept] = cover[ncovering] = p;
-        nkept += 1 - covering;
-        ncovering += covering;
-    }
-    *ncover = ncovering;
-    return nkept;
-}
-
 void traceNode(DirTracer& T, FaceRect node, int* rays, int n, const int* prims, int np, PrimList carried, int depth);
 
 // A node is a leaf when testing all its pairs costs less than splitting
@@ -273,30 +256,17 @@ void splitNode(DirTracer& T, FaceRect node, int* rays, int n, const int* prims, 
     const bool alongX = node.x1 - node.x0 >= node.y1 - node.y0;
     const float mid = alongX ? 0.5f * (node.x0 + node.x1) : 0.5f * (node.y0 + node.y1);
     const float* pos = alongX ? T.px : T.py;
-    // Without branches: which side a ray or primitive goes to follows no
-    // pattern the processor could guess. Every ray is written to both
-    // sides and counted on its own; the rays below stay in place (never
-    // ahead of the one being read), those above wait beside them.
+    // Which side a ray or primitive goes to follows no pattern a branch
+    // could guess: the kernels sort them W at a time. The rays below stay
+    // in place, those above wait beside them.
     int* above = takeArray<int>(T.arena, n);
-    int below = 0, nabove = 0;
-    for (int k = 0; k < n; k++) {
-        const int ray = rays[k];
-        const int down = pos[ray] < mid;
-        rays[below] = ray;
-        above[nabove] = ray;
-        below += down;
-        nabove += 1 - down;
-    }
+    int nabove = 0;
+    const int below = T.k->raysBelow(rays, n, pos, mid, above, &nabove);
     memcpy(rays + below, above, (size_t)nabove * sizeof(int));
     int* lower = takeArray<int>(T.arena, np);
     int* upper = takeArray<int>(T.arena, np);
     int nlower = 0, nupper = 0;
-    for (int i = 0; i < np; i++) {
-        const FaceRect& r = T.rects[prims[i]];
-        lower[nlower] = upper[nupper] = prims[i];
-        nlower += (alongX ? r.x0 : r.y0) < mid;
-        nupper += (alongX ? r.x1 : r.y1) >= mid;
-    }
+    T.k->primsAround(prims, np, T.rects, alongX ? 0 : 1, mid, lower, &nlower, upper, &nupper);
     FaceRect lowerNode = node, upperNode = node;
     (alongX ? lowerNode.x1 : lowerNode.y1) = mid;
     (alongX ? upperNode.x0 : upperNode.y0) = mid;
@@ -321,7 +291,7 @@ void traceNode(DirTracer& T, FaceRect node, int* rays, int n, const int* prims, 
     int* rest = takeArray<int>(T.arena, np);
     int* cover = takeArray<int>(T.arena, np);
     int ncover = 0;
-    const int nrest = splitCovering(T, node, prims, np, rest, cover, &ncover);
+    const int nrest = T.k->primsCovering(prims, np, T.rects, node, rest, cover, &ncover);
     if (ncover > 0)
         carried = merged(T.arena, carried, PrimList{cover, ncover});
     if (isLeaf(n, nrest))
