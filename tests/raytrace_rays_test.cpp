@@ -502,8 +502,16 @@ TEST_P(FaceRectangles, SkipOnlyRunsNoRayOfTheFaceCanHit)
         for (int i = 0; i < TRIANGLE_RUN; i++) {
             const vec3 a = randomPoint(g, centre, centre, 1);
             const float size = i % 10 == 0 ? 1e-3f : uniform(g, 0.01f, 0.5f);
-            sc.addTriangle(a, vec_add(a, vec_mul(randomDirection(g), vec_dup(size))),
-                           vec_add(a, vec_mul(randomDirection(g), vec_dup(size))));
+            vec3 c = vec_add(a, vec_mul(randomDirection(g), vec_dup(size)));
+            // The last triangle of two runs with a corner that is not a
+            // number or is infinite, which the run's box must not lose the
+            // others' corners to (no ray is aimed at it). On a triangle
+            // with an infinite corner the standard test gives hits at a t
+            // that is not a number, and the traversal and brute force
+            // disagree with or without boxes: left to the watertight test.
+            if (i == TRIANGLE_RUN - 1 && (f == 0 || (f == 1 && sc.watertight)))
+                c.x = f == 0 ? NAN : INFINITY;
+            sc.addTriangle(a, vec_add(a, vec_mul(randomDirection(g), vec_dup(size))), c);
         }
     }
     sc.finish();
@@ -539,10 +547,11 @@ TEST_P(FaceRectangles, SkipOnlyRunsNoRayOfTheFaceCanHit)
             accepted++;
             unseen += runOutOfSight(runs[expected.hit[k] / TRIANGLE_RUN], ray);
         }
+    // Run 1's box has no bounds under the watertight test: nothing is known.
     for (int f = 0; f < RAY_FACES; f++) {
         const FaceBounds& b = p.faces[f];
         const FaceOfRays face = {{o[0], o[1], o[2]}, f, {b.x0, b.y0, b.x1, b.y1}, b.tmin, b.tmax};
-        EXPECT_TRUE(runOutOfSight(runs[f ^ 1], face)) << "face " << f;
+        EXPECT_EQ(runOutOfSight(runs[f ^ 1], face), f != 0 || !sc.watertight) << "face " << f;
     }
     freeArena(&arena);
     EXPECT_GT(accepted, 1000);

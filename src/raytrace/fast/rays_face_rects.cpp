@@ -161,7 +161,11 @@ bool outOfReach(const double (*q)[3], int n, double slack, double nearest, doubl
 // 2^-24 of its size off its exact place, and the rules' double rounding.
 const double RUN_ROUNDING = 1e-6;
 
-// The box of a run's corners, in float, and its largest reach.
+// The box of a run's corners, in float, and its largest reach. A corner or
+// a reach that is not a number is passed by, each comparison below letting
+// the number win: a triangle with such a corner fails every test (its sums
+// are not numbers), and one with such a reach gets NOWHERE from the plain
+// rule.
 struct RunCorners {
     float lo[3], hi[3], slack;
 };
@@ -187,14 +191,14 @@ RunCorners runCorners(const PackedTriangle* tris, const float* reach, int n)
     float slack = -1;
     for (int i = 0; i < n; i++) {
         const Float4 a = load3(tris[i].pt0), b = a + load3(tris[i].u), d = a + load3(tris[i].v);
-        const Float4 least = a < b ? a : b, most = a > b ? a : b;
-        lo = lo < least ? lo : least;
-        lo = lo < d ? lo : d;
-        hi = hi > most ? hi : most;
-        hi = hi > d ? hi : d;
+        const Float4 least = b < a ? b : a, most = b > a ? b : a;
+        lo = least < lo ? least : lo;
+        lo = d < lo ? d : lo;
+        hi = most > hi ? most : hi;
+        hi = d > hi ? d : hi;
     }
     for (int i = 0; i < n; i++)
-        slack = greater(slack, reach[i]);
+        slack = reach[i] > slack ? reach[i] : slack;
     return RunCorners{{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}, slack};
 }
 
@@ -207,8 +211,10 @@ RunBox runBoxFrom(const RunCorners& c, const double origin[3])
         box.lo[k] = c.lo[k] - origin[k] - grow;
         box.hi[k] = c.hi[k] - origin[k] + grow;
     }
-    if (c.slack < 0)
+    if (c.slack < 0) {
         box.lo[0] = INFINITY;
+        box.hi[0] = -INFINITY;
+    }
     return box;
 }
 
@@ -260,8 +266,12 @@ void reachFromOrigin(const PackedScene* s, const double origin[3], float* reach,
 
 bool runOutOfSight(const RunBox& run, const FaceOfRays& face)
 {
-    if (!(run.lo[0] <= run.hi[0]))
+    if (run.lo[0] > run.hi[0])
         return true;
+    // Corners without bounds (or a reach without one) say nothing.
+    for (int k = 0; k < 3; k++)
+        if (!(std::isfinite(run.lo[k]) && std::isfinite(run.hi[k])))
+            return false;
     double q[8][3];
     boxCorners(run.lo, run.hi, q);
     const FaceRect r = boxOnFace(q, face);

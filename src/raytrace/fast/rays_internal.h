@@ -75,7 +75,8 @@ inline int trianglesRuns(int numtris)
 }
 
 // Offsets from the origin, in double, of the run's corners grown by their
-// reach; lo above hi for a run no ray can hit.
+// reach; lo above hi for a run no ray can hit, and bounds that are not
+// finite for a run with corners or a reach that are not.
 struct RunBox {
     double lo[3], hi[3];
 };
