@@ -64,7 +64,8 @@ struct RayPlacing {
 
 // The triangles in packed order come in runs of TRIANGLE_RUN, each with a
 // box around every hit its triangles can have: a face whose rays the box
-// cannot meet skips the run's triangles one by one. A scene's triangles lie
+// cannot meet passes the whole run by, without a look at its triangles one
+// by one. A scene's triangles lie
 // together in their meshes, so most runs are small, and a face that holds
 // few rays meets few of them.
 const int TRIANGLE_RUN = 256;
